@@ -1,0 +1,85 @@
+#pragma once
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/clock.h"
+
+namespace trovik {
+
+// A value delivered once, later, to one awaiting coroutine: the bridge from callbacks
+// (host events, command replies) to coroutines. Copies share the same slot. set() resumes
+// the waiter at once, on the caller's thread; a second set() is ignored.
+template <typename T>
+class OneShot {
+  struct State {
+    std::optional<T> value;
+    std::coroutine_handle<> waiter;
+  };
+
+ public:
+  OneShot() : s_(std::make_shared<State>()) {}
+
+  void set(T value) const {
+    if (s_->value) return;
+    s_->value.emplace(std::move(value));
+    if (auto w = std::exchange(s_->waiter, {})) w.resume();
+  }
+  bool isSet() const { return s_->value.has_value(); }
+
+  class Awaiter {
+   public:
+    explicit Awaiter(std::shared_ptr<State> s) : s_(std::move(s)) {}
+    Awaiter(const Awaiter&) = delete;
+    Awaiter& operator=(const Awaiter&) = delete;
+    ~Awaiter() { s_->waiter = {}; }
+    bool await_ready() const noexcept { return s_->value.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) { s_->waiter = h; }
+    T await_resume() { return std::move(*s_->value); }
+
+   private:
+    std::shared_ptr<State> s_;
+  };
+  Awaiter operator co_await() const { return Awaiter(s_); }
+
+  // Waits at most `limit`: yields the value, or nothing when the limit passed first.
+  class TimedAwaiter {
+   public:
+    TimedAwaiter(std::shared_ptr<State> s, Clock& clock, Duration limit)
+        : s_(std::move(s)), clock_(&clock), limit_(limit) {}
+    TimedAwaiter(const TimedAwaiter&) = delete;
+    TimedAwaiter& operator=(const TimedAwaiter&) = delete;
+    ~TimedAwaiter() {
+      s_->waiter = {};
+      if (timer_ != 0) clock_->cancelTimer(timer_);
+    }
+    bool await_ready() const noexcept { return s_->value.has_value(); }
+    void await_suspend(std::coroutine_handle<> h) {
+      s_->waiter = h;
+      timer_ = clock_->startTimer(limit_, [this] {
+        timer_ = 0;
+        timedOut_ = true;
+        if (auto w = std::exchange(s_->waiter, {})) w.resume();
+      });
+    }
+    std::optional<T> await_resume() {
+      if (timedOut_) return std::nullopt;
+      return std::move(*s_->value);
+    }
+
+   private:
+    std::shared_ptr<State> s_;
+    Clock* clock_;
+    Duration limit_;
+    TimerId timer_ = 0;
+    bool timedOut_ = false;
+  };
+  TimedAwaiter waitFor(Clock& clock, Duration limit) const { return {s_, clock, limit}; }
+
+ private:
+  std::shared_ptr<State> s_;
+};
+
+}  // namespace trovik

@@ -1,0 +1,161 @@
+#include "core/task.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/one_shot.h"
+#include "core/virtual_clock.h"
+#include "tests/support/run_task.h"
+
+using namespace std::chrono_literals;
+
+namespace trovik {
+namespace {
+
+Task<int> addLater(VirtualClock& clock, int a, int b) {
+  co_await sleepFor(clock, 100ms);
+  co_return a + b;
+}
+
+Task<std::string> chain(VirtualClock& clock, std::vector<std::int64_t>& at) {
+  int x = co_await addLater(clock, 1, 2);
+  at.push_back(clock.nowMs());
+  int y = co_await addLater(clock, x, 10);
+  at.push_back(clock.nowMs());
+  co_return std::to_string(y);
+}
+
+TEST(Task, IsLazyAndChainsAwaitsOnTheClock) {
+  VirtualClock clock(0);
+  std::vector<std::int64_t> at;
+  Task<std::string> t = chain(clock, at);
+  EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing runs before start";
+  t.start();
+  clock.advance(99ms);
+  EXPECT_TRUE(at.empty());
+  clock.advance(1ms);
+  EXPECT_EQ(at, (std::vector<std::int64_t>{100}));
+  clock.advance(100ms);
+  ASSERT_TRUE(t.done());
+  EXPECT_EQ(t.result(), "13");
+  EXPECT_EQ(at, (std::vector<std::int64_t>{100, 200}));
+}
+
+TEST(Task, DestroyingAPendingTaskCancelsItsSleep) {
+  VirtualClock clock;
+  bool resumed = false;
+  auto body = [&]() -> Task<void> {
+    co_await sleepFor(clock, 1s);
+    resumed = true;
+  };
+  {
+    Task<void> t = body();
+    t.start();
+    EXPECT_EQ(clock.pendingTimers(), 1u);
+  }
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+  clock.advance(2s);
+  EXPECT_FALSE(resumed);
+}
+
+TEST(Task, DetachedTaskRunsToTheEndAndFreesItself) {
+  VirtualClock clock;
+  int steps = 0;
+  auto body = [&]() -> Task<void> {
+    ++steps;
+    co_await sleepFor(clock, 10ms);
+    ++steps;
+  };
+  body().detach();
+  EXPECT_EQ(steps, 1);
+  clock.advance(10ms);
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST(Task, ExceptionReachesTheAwaiter) {
+  VirtualClock clock;
+  auto thrower = []() -> Task<int> {
+    throw std::logic_error("bug");
+    co_return 0;
+  };
+  auto outer = [&]() -> Task<std::string> {
+    try {
+      co_await thrower();
+    } catch (const std::logic_error& e) {
+      co_return e.what();
+    }
+    co_return "none";
+  };
+  EXPECT_EQ(testing::runToCompletion(clock, outer()), "bug");
+}
+
+TEST(OneShot, DeliversAValueSetLaterOrEarlier) {
+  OneShot<int> later;
+  std::optional<int> got;
+  auto wait = [&](OneShot<int> s) -> Task<void> { got = co_await s; };
+  Task<void> t = wait(later);
+  t.start();
+  EXPECT_FALSE(got);
+  later.set(7);
+  later.set(8);  // ignored
+  EXPECT_EQ(got, 7);
+
+  OneShot<int> early;
+  early.set(3);
+  Task<void> t2 = wait(early);
+  t2.start();
+  EXPECT_EQ(got, 3);
+}
+
+TEST(OneShot, TimedWaitGivesUpExactlyAtTheLimit) {
+  VirtualClock clock;
+  OneShot<int> slot;
+  std::optional<std::optional<int>> got;
+  auto wait = [&]() -> Task<void> { got = co_await slot.waitFor(clock, 10s); };
+  Task<void> t = wait();
+  t.start();
+  clock.advance(9999ms);
+  EXPECT_FALSE(got);
+  clock.advance(1ms);
+  ASSERT_TRUE(got);
+  EXPECT_FALSE(*got);
+  slot.set(1);  // too late: nobody resumes
+  EXPECT_TRUE(t.done());
+}
+
+TEST(OneShot, TimedWaitTakesAValueBeforeTheLimitAndCancelsItsTimer) {
+  VirtualClock clock;
+  OneShot<int> slot;
+  std::optional<std::optional<int>> got;
+  auto wait = [&]() -> Task<void> { got = co_await slot.waitFor(clock, 10s); };
+  Task<void> t = wait();
+  t.start();
+  clock.advance(3s);
+  slot.set(5);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, 5);
+  EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST(OneShot, DestroyedWaiterIsNotResumed) {
+  VirtualClock clock;
+  OneShot<int> slot;
+  bool after = false;
+  auto wait = [&]() -> Task<void> {
+    co_await slot.waitFor(clock, 10s);
+    after = true;
+  };
+  {
+    Task<void> t = wait();
+    t.start();
+  }
+  slot.set(1);
+  clock.advance(20s);
+  EXPECT_FALSE(after);
+}
+
+}  // namespace
+}  // namespace trovik
