@@ -10,7 +10,8 @@
 
 namespace trovik {
 
-using Json = nlohmann::json;
+// Ordered: members keep the order they were added in, as outside readers see them.
+using Json = nlohmann::ordered_json;
 // A host command's answer: its JSON result, or its one plain error text.
 using CommandResult = Result<Json>;
 using EventHandler = std::function<void(const Json& payload)>;
