@@ -1,0 +1,358 @@
+#include "host/local_server/local_control_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "tests/support/recording_logger.h"
+
+namespace trovik::local {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using namespace std::chrono_literals;
+
+struct Reply {
+  unsigned status = 0;
+  std::string body;
+  http::fields headers;
+  Json json() const { return body.empty() ? Json() : Json::parse(body); }
+};
+
+// One request on a fresh connection, like curl.
+Reply request(std::uint16_t port, http::verb method, const std::string& target,
+              const std::string& body = "") {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  http::request<http::string_body> req{method, target, 11};
+  req.set(http::field::host, "127.0.0.1");
+  req.keep_alive(false);
+  if (!body.empty()) {
+    req.set(http::field::content_type, "application/json");
+    req.body() = body;
+  }
+  req.prepare_payload();
+  http::write(socket, req);
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(socket, buffer, res);
+  Reply r{res.result_int(), res.body(), {}};
+  for (const auto& f : res) r.headers.set(f.name_string(), f.value());
+  return r;
+}
+
+Reply post(std::uint16_t port, const Json& body) {
+  return request(port, http::verb::post, "/command", body.dump());
+}
+
+class LocalServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startServer(ServerOptions{}); }
+
+  void startServer(ServerOptions options) {
+    options.port = 0;
+    options.commandWait = 300ms;  // the product waits 6 s; the rule is the same
+    server = std::make_unique<LocalControlServer>(
+        options, [this](const std::string& event, const Json& payload) { onEvent(event, payload); },
+        log, [this] { return now.load(); });
+    server->start();
+    ASSERT_TRUE(server->waitUntilListening(5s));
+    port = server->port();
+  }
+
+  void onEvent(const std::string& event, const Json& payload) {
+    std::lock_guard lock(eventsLock);
+    events.push_back({event, payload});
+    if (answer) answer(payload);
+  }
+
+  std::vector<std::pair<std::string, Json>> takeEvents() {
+    std::lock_guard lock(eventsLock);
+    return std::exchange(events, {});
+  }
+
+  testing::RecordingLogger log;
+  std::atomic<std::int64_t> now{1'000'000};
+  std::unique_ptr<LocalControlServer> server;
+  std::uint16_t port = 0;
+  std::mutex eventsLock;
+  std::vector<std::pair<std::string, Json>> events;
+  std::function<void(const Json&)> answer;  // how the "page" answers commands
+};
+
+TEST_F(LocalServerTest, RoutesByMethodAndPathAndCountsOnlyStateReadsAndCommands) {
+  struct Row {
+    http::verb method;
+    const char* target;
+    unsigned status;
+    int counted;
+  };
+  const Row rows[] = {
+      {http::verb::options, "/whatever", 204, 0},
+      {http::verb::options, "/command", 204, 0},
+      {http::verb::get, "/state", 200, 1},
+      {http::verb::get, "/state?local=1", 200, 1},
+      {http::verb::get, "/state/", 404, 0},
+      {http::verb::get, "/State", 404, 0},
+      {http::verb::get, "/command", 404, 0},
+      {http::verb::post, "/state", 404, 0},
+      {http::verb::get, "/", 404, 0},
+      {http::verb::post, "/command", 401, 1},  // no token configured yet
+      {http::verb::post, "/command?x=1", 401, 1},
+  };
+  for (const Row& row : rows) {
+    const std::uint64_t before = server->callCount();
+    Reply r = request(port, row.method, row.target);
+    SCOPED_TRACE(row.target);
+    EXPECT_EQ(r.status, row.status);
+    EXPECT_EQ(server->callCount() - before, static_cast<std::uint64_t>(row.counted));
+    EXPECT_EQ(r.headers[http::field::access_control_allow_origin], "*");
+    EXPECT_EQ(r.headers[http::field::access_control_allow_headers], "content-type, x-local-token");
+    EXPECT_EQ(r.headers[http::field::access_control_allow_methods], "GET, POST, OPTIONS");
+    if (row.status == 204) {
+      EXPECT_TRUE(r.body.empty());
+      EXPECT_EQ(r.headers.count(http::field::content_type), 0u);
+    } else {
+      EXPECT_EQ(r.headers[http::field::content_type], "application/json");
+    }
+    if (row.status == 404) {
+      EXPECT_EQ(r.json(), Json({{"error", "not found"}}));
+    }
+  }
+  EXPECT_TRUE(takeEvents().empty());
+}
+
+TEST_F(LocalServerTest, RefusesBadTokensAndMissingActions) {
+  server->configure("ltv_secret");
+  struct Row {
+    std::string body;
+    unsigned status;
+    Json reply;
+  };
+  const Json noToken{{"error", "bad or missing local token"}};
+  const Json noAction{{"error", "no action"}};
+  const Row rows[] = {
+      {"not json", 401, noToken},
+      {"", 401, noToken},
+      {R"(["ltv_secret"])", 401, noToken},
+      {R"({"action":"start"})", 401, noToken},
+      {R"({"token":"ltv_secreT","action":"start"})", 401, noToken},
+      {R"({"token":"ltv_secret2","action":"start"})", 401, noToken},
+      {R"({"token":42,"action":"start"})", 401, noToken},
+      {R"({"token":"ltv_secret"})", 400, noAction},
+      {R"({"token":"ltv_secret","action":""})", 400, noAction},
+      {R"({"token":"ltv_secret","action":7})", 400, noAction},
+  };
+  for (const Row& row : rows) {
+    Reply r = request(port, http::verb::post, "/command", row.body);
+    EXPECT_EQ(r.status, row.status) << row.body;
+    EXPECT_EQ(r.json(), row.reply) << row.body;
+  }
+  EXPECT_EQ(server->callCount(), std::size(rows));
+  EXPECT_TRUE(takeEvents().empty()) << "refused calls never reach the page";
+}
+
+TEST_F(LocalServerTest, CommandReachesThePageAndItsAnswerIsTheBody) {
+  server->configure("ltv_secret");
+  answer = [this](const Json& p) {
+    server->commandResult(p["id"].get<std::string>(),
+                          Json{{"ok", true}, {"result", {{"echo", p["args"]}}}});
+  };
+  Reply absent = post(port, {{"token", "ltv_secret"}, {"action", "start"}});
+  Reply null = post(port, {{"token", "ltv_secret"}, {"action", "stop"}, {"args", nullptr}});
+  EXPECT_EQ(absent.status, 200u);
+  EXPECT_EQ(absent.json(), Json({{"ok", true}, {"result", {{"echo", Json::object()}}}}));
+  EXPECT_EQ(null.json(), Json({{"ok", true}, {"result", {{"echo", nullptr}}}}));
+  auto evs = takeEvents();
+  ASSERT_EQ(evs.size(), 2u);
+  EXPECT_EQ(evs[0].first, "local:command");
+  EXPECT_EQ(evs[0].second.dump(), R"({"id":"c1","action":"start","args":{}})");
+  EXPECT_EQ(evs[1].second.dump(), R"({"id":"c2","action":"stop","args":null})");
+}
+
+TEST_F(LocalServerTest, UnansweredCommandTimesOutAndALateAnswerIsDropped) {
+  server->configure("ltv_secret");
+  Reply r = post(port, {{"token", "ltv_secret"}, {"action", "start"}});
+  EXPECT_EQ(r.status, 504u);
+  EXPECT_EQ(r.json(), Json({{"ok", false},
+                            {"error",
+                             "the rig didn't answer (app not running, or the rig "
+                             "isn't connected)"}}));
+  server->commandResult("c1", Json{{"ok", true}});  // nobody waits: no effect, no crash
+  answer = [this](const Json& p) { server->commandResult(p["id"].get<std::string>(), 1); };
+  EXPECT_EQ(post(port, {{"token", "ltv_secret"}, {"action", "x"}}).json(), Json(1));
+}
+
+TEST_F(LocalServerTest, ConcurrentCommandsGetIdsOneApartAndTheirOwnAnswers) {
+  server->configure("ltv_secret");
+  // Each answer waits until both commands are pending, so the two waits overlap.
+  std::promise<void> bothArrived;
+  std::shared_future<void> gate = bothArrived.get_future().share();
+  std::atomic<int> arrived{0};
+  std::vector<std::thread> answerers;
+  std::mutex answerersLock;
+  answer = [&](const Json& p) {
+    std::lock_guard lock(answerersLock);
+    if (++arrived == 2) bothArrived.set_value();
+    answerers.emplace_back([&, gate, p] {
+      gate.wait_for(5s);
+      server->commandResult(p["id"].get<std::string>(), p["args"]);
+    });
+  };
+  auto a = std::async(std::launch::async, [&] {
+    return post(port, {{"token", "ltv_secret"}, {"action", "a"}, {"args", {{"n", "a"}}}});
+  });
+  auto b = std::async(std::launch::async, [&] {
+    return post(port, {{"token", "ltv_secret"}, {"action", "b"}, {"args", {{"n", "b"}}}});
+  });
+  EXPECT_EQ(a.get().json(), Json({{"n", "a"}}));
+  EXPECT_EQ(b.get().json(), Json({{"n", "b"}}));
+  for (auto& t : answerers) t.join();
+  std::vector<std::string> ids;
+  for (auto& [name, payload] : takeEvents()) ids.push_back(payload["id"].get<std::string>());
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"c1", "c2"}));
+}
+
+TEST_F(LocalServerTest, StateIsOnlineForNineWholeSecondsAfterAnEnabledPublication) {
+  auto state = [&] { return request(port, http::verb::get, "/state").json(); };
+  EXPECT_EQ(state().dump(),
+            R"({"online":false,"remote_enabled":false,"updated_at":null,"state":null})");
+
+  const Json snapshot{{"connected", true}, {"rig", "Switch 2"}};
+  server->publishState(true, snapshot, "2026-12-15T10:00:00.000Z");
+  now += 9999;
+  EXPECT_EQ(state(), Json({{"online", true},
+                           {"remote_enabled", true},
+                           {"updated_at", "2026-12-15T10:00:00.000Z"},
+                           {"state", snapshot}}));
+  now += 1;
+  EXPECT_EQ(state()["online"], false);
+  EXPECT_EQ(state()["state"], nullptr);
+
+  server->publishState(false, Json::object(), "2026-12-15T10:00:11.000Z");
+  EXPECT_EQ(
+      state().dump(),
+      R"({"online":false,"remote_enabled":false,"updated_at":"2026-12-15T10:00:11.000Z","state":null})");
+  server->publishState(true, nullptr, "t");
+  EXPECT_EQ(state()["online"], false) << "a publication without a state is offline";
+}
+
+// Raw socket helpers for what an HTTP client library would not send.
+int connectRaw(std::uint16_t port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  timeval tv{5, 0};  // a broken server fails the test instead of hanging it
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  return fd;
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<std::size_t>(n));
+  return out;
+}
+
+TEST_F(LocalServerTest, OversizedBodyAnswers413WithoutBeingRead) {
+  server->configure("ltv_secret");
+  int fd = connectRaw(port);
+  // Announce 1 MiB and send none of it: the answer must come from the header alone.
+  const std::string head =
+      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: 1048576\r\n\r\n";
+  ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+  const std::string reply = readAll(fd);
+  ::close(fd);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+  EXPECT_TRUE(takeEvents().empty());
+}
+
+TEST_F(LocalServerTest, SilentClientIsDroppedAndKeepAliveServesSeveralRequests) {
+  server.reset();
+  ServerOptions options;
+  options.idleLimit = 200ms;
+  startServer(options);
+  int fd = connectRaw(port);
+  const std::string twoRequests =
+      "GET /state HTTP/1.1\r\nHost: x\r\n\r\nOPTIONS /state HTTP/1.1\r\nHost: x\r\n\r\n";
+  ::send(fd, twoRequests.data(), twoRequests.size(), 0);
+  // Then silence: the server answers both and closes the connection after the idle limit,
+  // so readAll returns (it would block for 5 s and fail otherwise).
+  const std::string replies = readAll(fd);
+  ::close(fd);
+  EXPECT_NE(replies.find("HTTP/1.1 200"), std::string::npos);
+  EXPECT_NE(replies.find("HTTP/1.1 204"), std::string::npos);
+}
+
+TEST(LocalServerBind, RetriesWhileThePortIsTakenAndLogsEachFailure) {
+  // Hold a port so the server cannot bind it.
+  int blocker = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(blocker, 1), 0);
+  socklen_t len = sizeof addr;
+  ::getsockname(blocker, reinterpret_cast<sockaddr*>(&addr), &len);
+  const std::uint16_t taken = ntohs(addr.sin_port);
+
+  testing::RecordingLogger log;
+  ServerOptions options;
+  options.port = taken;
+  options.bindRetry = 20ms;
+  LocalControlServer server(
+      options, [](const std::string&, const Json&) {}, log);
+  server.start();
+  EXPECT_FALSE(server.waitUntilListening(100ms));
+  ::close(blocker);
+  ASSERT_TRUE(server.waitUntilListening(5s));
+  EXPECT_EQ(server.port(), taken);
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.front(), "local server: could not bind 127.0.0.1:" + std::to_string(taken) +
+                                   ": Address already in use");
+  EXPECT_EQ(request(taken, http::verb::get, "/state").status, 200u);
+}
+
+TEST(LocalServerStop, ReleasesAWaitingCommandPromptly) {
+  testing::RecordingLogger log;
+  ServerOptions options;
+  options.port = 0;
+  options.commandWait = 60s;
+  LocalControlServer server(
+      options, [](const std::string&, const Json&) {}, log);
+  server.configure("t");
+  server.start();
+  ASSERT_TRUE(server.waitUntilListening(5s));
+  auto pending = std::async(std::launch::async, [&] {
+    try {
+      return post(server.port(), {{"token", "t"}, {"action", "start"}}).status;
+    } catch (const std::exception&) {
+      return 0u;  // the connection closed under it: also fine
+    }
+  });
+  while (server.callCount() == 0) std::this_thread::yield();
+  server.stop();  // must not wait the 60 s
+  EXPECT_EQ(pending.wait_for(5s), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace trovik::local
