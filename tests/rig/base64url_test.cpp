@@ -1,0 +1,63 @@
+#include "rig/base64url.h"
+
+#include <gtest/gtest.h>
+
+namespace trovik::rig {
+namespace {
+
+Bytes bytesOf(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
+
+TEST(Base64Url, EncodesWithoutPaddingInTheUrlAlphabet) {
+  const std::pair<Bytes, std::string> cases[] = {
+      {bytesOf(""), ""},
+      {bytesOf("f"), "Zg"},
+      {bytesOf("fo"), "Zm8"},
+      {bytesOf("foo"), "Zm9v"},
+      {bytesOf("foob"), "Zm9vYg"},
+      {bytesOf("fooba"), "Zm9vYmE"},
+      {bytesOf("foobar"), "Zm9vYmFy"},
+      {Bytes{0xfb, 0xff}, "-_8"},
+      {Bytes{0xff, 0xff, 0xff}, "____"},
+      {Bytes{0x00}, "AA"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(base64UrlEncode(bytes), text);
+    EXPECT_EQ(base64UrlDecode(text), bytes) << text;
+  }
+}
+
+TEST(Base64Url, LengthRuleAndRoundTripForEveryLength) {
+  for (std::size_t n = 0; n <= 48; ++n) {
+    Bytes bytes(n);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 37 + n * 11);
+    const std::string text = base64UrlEncode(bytes);
+    const std::size_t extra = n % 3 == 1 ? 2 : n % 3 == 2 ? 3 : 0;
+    EXPECT_EQ(text.size(), 4 * (n / 3) + extra) << n;
+    EXPECT_EQ(
+        text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+        std::string::npos);
+    EXPECT_EQ(base64UrlDecode(text), bytes) << n;
+  }
+}
+
+// Pasted text is never refused: foreign characters count as 0 and a short last group still
+// gives its first byte.
+TEST(Base64Url, DecodesLeniently) {
+  const std::pair<std::string, Bytes> cases[] = {
+      {"Zg==", {0x66, 0x00, 0x00}},
+      {"Z", {0x64}},
+      {"Zg", {0x66}},
+      {"Zm8", {0x66, 0x6f}},
+      {"Z!8", {0x64, 0x0f}},
+      {"Zm9v+/8=", {0x66, 0x6f, 0x6f, 0x00, 0x0f, 0x00}},
+      {"\xc3\xa9", {0x00}},
+      {std::string("Z\0g", 3), {0x64, 0x08}},
+      {"Zm9vYmFyZ", {0x66, 0x6f, 0x6f, 0x62, 0x61, 0x72, 0x64}},
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(base64UrlDecode(text), bytes) << text;
+}
+
+}  // namespace
+}  // namespace trovik::rig
