@@ -29,14 +29,15 @@ TEST(RigStateJson, PatchCarriesOnlyItsMembers) {
   patch.linkName = std::optional<std::string>("Rig");
   patch.rigUnit = TempUnit::C;
   patch.heating = false;
+  // Members come in the record's field order, map keys in numeric order.
   EXPECT_EQ(patchToJson(patch), Json::parse(R"({
-    "profileTemps": {"1": 480, "12": 500, "-3": 300},
+    "deviceType": null, "heating": false,
+    "profileTemps": {"-3": 300, "1": 480, "12": 500},
     "profileCustomCurves": {"5": [{"tempF": 400, "timeSecs": 0}, {"tempF": 450, "timeSecs": 15}]},
-    "deviceType": null,
     "stats": {"favoriteTempF": 480, "totalHeatingCycles": 12, "mostCyclesInADay": 3,
               "totalChargeCycles": 4, "favoriteHeatingProfile": 193, "favoriteHoldTime": 30,
               "totalTimeSeconds": 3600},
-    "linkName": "Rig", "rigUnit": "C", "heating": false})"));
+    "rigUnit": "C", "linkName": "Rig"})"));
   EXPECT_EQ(patchToJson(RigStatePatch{}), Json::object());
 }
 

@@ -92,8 +92,8 @@ TEST(RigStatePatch, FullPatchCarriesEveryField) {
 TEST(RigStateLinkChange, IdentityResetTouchesOnlyTheIdentity) {
   const RigState current = everyFieldChanged();
   EXPECT_EQ(patchToJson(identityResetPatch(current, "Rig B")), Json::parse(R"({
-    "connectionId": 42, "linkSerial": null, "linkName": "Rig B", "linkA3": 0,
-    "linkFirmware": null, "rigUnit": "F", "tempOffset": 0, "stats": null})"));
+    "stats": null, "rigUnit": "F", "tempOffset": 0, "connectionId": 42, "linkSerial": null,
+    "linkName": "Rig B", "linkA3": 0, "linkFirmware": null})"));
   EXPECT_EQ(patchToJson(identityResetPatch(current, std::nullopt))["linkName"], nullptr);
 }
 
@@ -139,9 +139,9 @@ TEST(RigStateLinkChange, EachLinkEventChangesExactlyItsFields) {
        {{"connected", false}, {"heating", false}, {"deviceType", nullptr}}},
   };
   for (const Case& c : cases) {
-    Json expected = identity;
-    expected.update(c.changes);
-    EXPECT_EQ(patchToJson(c.build()), expected) << c.event;
+    nlohmann::json expected = identity;  // compared without regard to member order
+    expected.update(nlohmann::json(c.changes));
+    EXPECT_EQ(nlohmann::json(patchToJson(c.build())), expected) << c.event;
   }
 }
 
