@@ -1,0 +1,41 @@
+#include "host/lib/desktop_notifications.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QWebEngineNotification>
+#include <QWebEngineProfile>
+
+#include "host/lib/app_identity.h"
+#include "host/lib/host_log.h"
+
+namespace trovik::host {
+
+void showDesktopNotification(const QString& title, const QString& body) {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    qCInfo(hostLog) << "no session bus: notification not shown";
+    return;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"),
+      QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  call << QString::fromLatin1(PRODUCT_NAME) << 0u << QString::fromLatin1(IDENTIFIER) << title
+       << body << QStringList() << QVariantMap() << -1;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
+    if (w->isError()) qCInfo(hostLog) << "notification not shown:" << w->error().message();
+    w->deleteLater();
+  });
+}
+
+void presentNotificationsOnDesktop(QWebEngineProfile& profile) {
+  profile.setNotificationPresenter([](std::unique_ptr<QWebEngineNotification> n) {
+    showDesktopNotification(n->title(), n->message());
+    n->show();
+  });
+}
+
+}  // namespace trovik::host

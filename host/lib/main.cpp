@@ -1,0 +1,80 @@
+// trovik_controller: the desktop program. Builds the host command table and the
+// application model, then shows the one window with the embedded page.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/command_table.h"
+#include "host/lib/app_identity.h"
+#include "host/lib/app_page.h"
+#include "host/lib/asset_scheme.h"
+#include "host/lib/host_shell.h"
+#include "host/lib/startup_failure.h"
+#include "host/lib/system_commands.h"
+
+namespace {
+
+// The identity in the executable's metadata: a section that `readelf -p .trovik.identity`
+// prints (Windows builds carry the same values in their version resource).
+[[gnu::used, gnu::section(".trovik.identity")]] const char IDENTITY_NOTE[] =
+    "product=Trovik Switch Controller\n"
+    "version=1.4.2\n"
+    "file-version=1.4.2.0\n"
+    "identifier=com.trovik.dabber.desktop\n"
+    "package=trovik-controller\n"
+    "description=Trovik Switch Controller for desktop\n"
+    "company=trovik\n";
+
+[[noreturn]] void failStartup(const std::string& reason) {
+  std::fprintf(stderr, "%s\n", trovik::host::startupFailureText(reason).c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+// A fatal Qt message (no display, the web engine's helper missing) ends start-up with the
+// message as the reason instead of an abort.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) failStartup(message.toStdString());
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  using namespace trovik;
+  if (auto problem = host::displayProblem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                                          std::getenv("WAYLAND_DISPLAY")))
+    failStartup(*problem);
+  qInstallMessageHandler(onQtMessage);
+  // Chromium refuses to start its sandbox as root; only then the web engine runs without it.
+  if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+  host::registerAssetScheme();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromLatin1(host::IDENTIFIER));
+  QApplication::setApplicationDisplayName(QString::fromLatin1(host::PRODUCT_NAME));
+  QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
+  QApplication::setDesktopFileName(QString::fromLatin1(host::IDENTIFIER));
+
+  CommandTable commands;
+  host::addSystemCommands(commands,
+                          {
+                              [](const std::string& url) {
+                                return host::openInSystem(QUrl(QString::fromStdString(url)));
+                              },
+                              [] {
+                                QProcess::startDetached(QApplication::applicationFilePath(),
+                                                        QApplication::arguments().mid(1));
+                                QApplication::quit();
+                              },
+                          });
+
+  host::HostShell shell(commands);
+  shell.open();
+  const int code = app.exec();
+  (void)IDENTITY_NOTE;
+  return code;
+}

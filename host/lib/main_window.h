@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWebEngineView>
+
+#include "host/lib/window_state.h"
+
+// The one window, "main": the web view at 460 × 900 (at least 320 × 360), placed by the
+// system, dark from the first frame. It restores its saved size, position and maximised
+// state when created and saves them when closed.
+namespace trovik::host {
+
+class MainWindow final : public QWebEngineView {
+  Q_OBJECT
+ public:
+  MainWindow(QWebEnginePage* page, QString stateFolder);
+
+  // Shows the window as the saved state says (maximised or not).
+  void showRestored();
+  WindowState currentState() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void applySavedState();
+
+  QString stateFolder_;
+  bool maximizeOnShow_ = false;
+};
+
+}  // namespace trovik::host

@@ -1,0 +1,24 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+
+// The page is compiled into the host executable, so file names are stable (no content
+// hashes) and the code targets the web engine that ships with Qt 6.4 (Chromium 102).
+export default defineConfig({
+  plugins: [react()],
+  build: {
+    target: "chrome102",
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      output: {
+        entryFileNames: "assets/[name].js",
+        chunkFileNames: "assets/[name].js",
+        assetFileNames: "assets/[name][extname]",
+      },
+    },
+  },
+  test: {
+    include: ["src/**/*.test.ts"],
+  },
+});
