@@ -10,7 +10,9 @@ namespace {
 const std::set<std::string> FILES{"/index.html", "/assets/index.js", "/assets/index.css",
                                   "/about.html", "/docs/index.html", "/avatar.svg"};
 
-bool inTable(const std::string& key) { return FILES.count(key) != 0; }
+bool inTable(const std::string& key) {
+  return FILES.count(key) != 0;
+}
 
 TEST(AssetLookup, FindsThePathThenHtmlThenFolderIndexThenTheApp) {
   const std::vector<std::pair<std::string, std::string>> cases{

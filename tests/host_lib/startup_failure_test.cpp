@@ -17,14 +17,10 @@ struct DisplayCase {
 
 TEST(StartupFailure, KnowsWhenThereIsNoDisplay) {
   const std::vector<DisplayCase> cases{
-      {nullptr, nullptr, nullptr, true},
-      {nullptr, "", "", true},
-      {nullptr, ":99", nullptr, false},
-      {nullptr, nullptr, "wayland-0", false},
-      {"xcb", nullptr, "wayland-0", true},
-      {"xcb", ":0", nullptr, false},
-      {"wayland", ":0", nullptr, true},
-      {"offscreen", nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, true},   {nullptr, "", "", true},
+      {nullptr, ":99", nullptr, false},    {nullptr, nullptr, "wayland-0", false},
+      {"xcb", nullptr, "wayland-0", true}, {"xcb", ":0", nullptr, false},
+      {"wayland", ":0", nullptr, true},    {"offscreen", nullptr, nullptr, false},
       {"", ":1", nullptr, false},
   };
   for (const DisplayCase& c : cases) {

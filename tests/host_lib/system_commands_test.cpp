@@ -39,8 +39,8 @@ TEST(SystemCommands, OpenerOpensOnlyWebMailAndPhoneAddresses) {
     EXPECT_EQ(r.ok(), allowed) << url;
     EXPECT_EQ(f.opened.size(), allowed ? 1u : 0u) << url;
     if (!allowed) {
-      EXPECT_EQ(r.error(), "Not allowed to open " + url +
-                               ": only http, https, mailto and tel addresses open");
+      EXPECT_EQ(r.error(),
+                "Not allowed to open " + url + ": only http, https, mailto and tel addresses open");
     }
   }
 }

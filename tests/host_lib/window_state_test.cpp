@@ -28,10 +28,12 @@ TEST(WindowState, UnusableTextGivesNoState) {
       {"text size", R"({"main":{"x":1,"y":2,"width":"500","height":600,"maximized":false}})"},
       {"fraction", R"({"main":{"x":1.5,"y":2,"width":500,"height":600,"maximized":false}})"},
       {"flag as number", R"({"main":{"x":1,"y":2,"width":500,"height":600,"maximized":1}})"},
-      {"absurd size", R"({"main":{"x":1,"y":2,"width":99999999999,"height":600,"maximized":false}})"},
+      {"absurd size",
+       R"({"main":{"x":1,"y":2,"width":99999999999,"height":600,"maximized":false}})"},
       {"array", "[1,2,3]"},
   };
-  for (const auto& [name, text] : cases) EXPECT_EQ(parseWindowState(text, "main"), std::nullopt) << name;
+  for (const auto& [name, text] : cases)
+    EXPECT_EQ(parseWindowState(text, "main"), std::nullopt) << name;
 }
 
 TEST(WindowState, SizeBelowTheMinimumIsRaisedToIt) {
