@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/civil_time.h"
+
 using namespace std::chrono_literals;
 
 namespace trovik {
@@ -85,6 +87,12 @@ TEST(VirtualClock, LocalTimeFollowsOffset) {
   EXPECT_EQ(utc.localTime(), (LocalDateTime{2025, 3, 7, 14, 5, 30}));
   VirtualClock ahead(1741356330000, 600);  // UTC+10 crosses midnight
   EXPECT_EQ(ahead.localTime(), (LocalDateTime{2025, 3, 8, 0, 5, 30}));
+}
+
+TEST(CivilTime, IsoUtcText) {
+  EXPECT_EQ(isoUtc(1741356330123), "2025-03-07T14:05:30.123Z");
+  EXPECT_EQ(isoUtc(0), "1970-01-01T00:00:00.000Z");
+  EXPECT_EQ(isoUtc(-1), "1969-12-31T23:59:59.999Z");
 }
 
 }  // namespace
