@@ -12,6 +12,8 @@ namespace trovik::app {
 inline constexpr const char* CMD_RIG_GET_STATE = "rig_get_state";
 inline constexpr const char* CMD_RIG_CONNECT = "rig_connect";
 inline constexpr const char* CMD_RIG_DISCONNECT = "rig_disconnect";
+inline constexpr const char* CMD_RIG_START_HEAT = "rig_start_heat";
+inline constexpr const char* CMD_RIG_STOP_HEAT = "rig_stop_heat";
 inline constexpr const char* CMD_UI_GET_STATE = "ui_get_state";
 inline constexpr const char* CMD_ERROR_DISMISS = "error_dismiss";
 inline constexpr const char* CMD_CHOOSER_PICK = "chooser_pick";
@@ -33,7 +35,9 @@ struct PageCommand {
 inline std::vector<PageCommand> pageCommands() {
   return {
       {CMD_RIG_GET_STATE, {}},   {CMD_RIG_CONNECT, {{"deviceType", ArgType::Text}}},
-      {CMD_RIG_DISCONNECT, {}},  {CMD_UI_GET_STATE, {}},
+      {CMD_RIG_DISCONNECT, {}},
+      {CMD_RIG_START_HEAT, {}},
+      {CMD_RIG_STOP_HEAT, {}},  {CMD_UI_GET_STATE, {}},
       {CMD_ERROR_DISMISS, {}},   {CMD_CHOOSER_PICK, {{"deviceId", ArgType::Text}}},
       {CMD_CHOOSER_CANCEL, {}},  {CMD_OPENER_OPEN, {{"url", ArgType::Text}}},
       {CMD_PROCESS_RESTART, {}},

@@ -1,7 +1,8 @@
 import type { RigState } from "./contract/contract";
 import { invoke } from "./host/bridge";
 
-// A plain readout of the connected rig: live temperature, battery and active profile.
+// A plain readout of the connected rig: live temperature, battery and active profile, with
+// a fire button to start and stop a session.
 export function RigReadout({ rig }: { rig: RigState }) {
   const model = rig.deviceType === "switchgo" ? "Switch Go" : "Switch 2";
   return (
@@ -37,6 +38,15 @@ export function RigReadout({ rig }: { rig: RigState }) {
           </dd>
         </div>
       </dl>
+      <button
+        type="button"
+        className={rig.heating ? "fire stop" : "fire"}
+        onClick={() =>
+          void invoke(rig.heating ? "rig_stop_heat" : "rig_start_heat").catch(() => undefined)
+        }
+      >
+        {rig.heating ? "Stop" : "Fire"}
+      </button>
     </section>
   );
 }

@@ -6,6 +6,8 @@ export const COMMANDS = {
   rig_get_state: {},
   rig_connect: { deviceType: "text" },
   rig_disconnect: {},
+  rig_start_heat: {},
+  rig_stop_heat: {},
   ui_get_state: {},
   error_dismiss: {},
   chooser_pick: { deviceId: "text" },

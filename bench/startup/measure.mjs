@@ -1,0 +1,142 @@
+// Measures start-up of the program and of the bare reference window (see run.sh).
+import { spawn } from "node:child_process";
+import { readFileSync, readdirSync } from "node:fs";
+import { createRequire } from "node:module";
+import { createServer } from "node:net";
+
+const require = createRequire(`${process.env.UI_DIR}/package.json`);
+const puppeteer = require("puppeteer-core");
+const [bin, roundsText] = process.argv.slice(2);
+const rounds = Number(roundsText);
+
+const freePort = () =>
+  new Promise((resolve) => {
+    const s = createServer().listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+
+async function attach(port) {
+  const until = Date.now() + 30_000;
+  for (;;) {
+    try {
+      return await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+    } catch (e) {
+      if (Date.now() > until) throw e;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+}
+
+async function firstPage(browser) {
+  for (;;) {
+    const pages = await browser.pages();
+    if (pages.length) return pages[0];
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// Wall-clock time of the page's first contentful paint.
+const fcpEpoch = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        new PerformanceObserver((list) => {
+          for (const e of list.getEntries())
+            if (e.name === "first-contentful-paint") resolve(performance.timeOrigin + e.startTime);
+        }).observe({ type: "paint", buffered: true });
+      }),
+  );
+
+function rssKb(pid) {
+  const m = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"));
+  return m ? Number(m[1]) : 0;
+}
+
+function descendants(pid) {
+  const children = new Map();
+  for (const d of readdirSync("/proc")) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = readFileSync(`/proc/${d}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(d));
+    } catch {
+      /* the process ended meanwhile */
+    }
+  }
+  const out = [];
+  const walk = (p) => (children.get(p) ?? []).forEach((c) => (out.push(c), walk(c)));
+  walk(pid);
+  return out;
+}
+
+async function startOnce(exe) {
+  const port = await freePort();
+  const t0 = Date.now();
+  const child = spawn(exe, [], {
+    env: { ...process.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
+    stdio: "ignore",
+  });
+  const browser = await attach(port);
+  const page = await firstPage(browser);
+  await page.waitForFunction(() => document.readyState === "complete", { timeout: 30_000 });
+  const fcp = await fcpEpoch(page);
+  return { child, browser, page, startMs: fcp - t0 };
+}
+
+const stop = async ({ child, browser }) => {
+  await browser.disconnect();
+  child.kill("SIGTERM");
+  await new Promise((r) => child.once("exit", r));
+};
+
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+const app = [];
+const bare = [];
+for (let i = 0; i < rounds; i++) {
+  const b = await startOnce(`${bin}/bare_webengine`);
+  bare.push(b.startMs);
+  await stop(b);
+  const a = await startOnce(`${bin}/trovik_controller`);
+  app.push(a.startMs);
+  await stop(a);
+}
+
+// One more program run: connect the simulated rig, then measure the first patch drawn and
+// the idle memory.
+const run = await startOnce(`${bin}/trovik_controller`);
+const { page } = run;
+const button = await page.waitForSelector('::-p-aria(Switch 2[role="button"])');
+await button.click();
+const row = await page.waitForSelector(".chooser-row ::-p-text(Bench Rig)", { timeout: 30_000 });
+const patchMs = await page.evaluate(
+  (el) =>
+    new Promise((resolve) => {
+      const t0 = performance.now();
+      const seen = () => document.querySelector('[data-testid="temperature"]');
+      new MutationObserver((_, obs) => {
+        if (!seen()) return;
+        obs.disconnect();
+        requestAnimationFrame(() => resolve(performance.now() - t0));
+      }).observe(document.body, { childList: true, subtree: true });
+      el.click();
+    }),
+  row,
+);
+await new Promise((r) => setTimeout(r, 10_000)); // idle with the rig connected
+const hostKb = rssKb(run.child.pid);
+const helpers = descendants(run.child.pid);
+const helperKb = helpers.reduce((sum, p) => sum + rssKb(p), 0);
+await stop(run);
+
+const ratio = median(app) / median(bare);
+console.log(`rounds: ${rounds}`);
+console.log(`bare QtWebEngine window, spawn → first contentful paint: median ${median(bare).toFixed(0)} ms  (${bare.map((x) => x.toFixed(0)).join(", ")})`);
+console.log(`trovik_controller, spawn → first contentful paint:       median ${median(app).toFixed(0)} ms  (${app.map((x) => x.toFixed(0)).join(", ")})`);
+console.log(`ratio program / reference: ${ratio.toFixed(2)} (target ≤ 1.30)`);
+console.log(`pick in the chooser → first rig:patch drawn: ${patchMs.toFixed(0)} ms`);
+console.log(`resident memory, rig connected and idle: host ${(hostKb / 1024).toFixed(1)} MiB; web engine helpers (${helpers.length} processes) ${(helperKb / 1024).toFixed(1)} MiB`);
