@@ -1,0 +1,82 @@
+#include "host/lib/main_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+
+#include "host/lib/window_state_file.h"
+
+namespace trovik::host {
+namespace {
+
+// One application for the whole test program, on the offscreen platform (no display).
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "tests_host_lib";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return new QApplication(argc, argv);
+  }();
+  return *app;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { application(); }
+  QTemporaryDir folder;
+  QWebEnginePage page;
+};
+
+TEST_F(MainWindowTest, FirstStartHasTheConfiguredSizeAndMinimum) {
+  MainWindow window(&page, folder.path());
+  EXPECT_EQ(window.size(), QSize(460, 900));
+  EXPECT_EQ(window.minimumSize(), QSize(320, 360));
+  EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("Trovik Switch Controller"));
+  EXPECT_EQ(page.backgroundColor(), QColor(0x0e, 0x10, 0x16));
+}
+
+TEST_F(MainWindowTest, RestoresSizePositionAndMaximisedStateSavedAtClose) {
+  {
+    MainWindow window(&page, folder.path());
+    window.show();
+    window.resize(700, 640);
+    window.move(40, 30);
+    window.close();  // saves
+  }
+  EXPECT_EQ(loadWindowState(folder.path(), QStringLiteral("main")),
+            (WindowState{40, 30, 700, 640, false}));
+  ASSERT_TRUE(saveWindowState(folder.path(), QStringLiteral("main"), {40, 30, 700, 640, true}));
+  MainWindow again(&page, folder.path());
+  EXPECT_EQ(again.size(), QSize(700, 640));
+  EXPECT_EQ(again.pos(), QPoint(40, 30));
+  again.showRestored();
+  EXPECT_TRUE(again.isMaximized());
+  // A maximised window keeps its normal size for the next start.
+  again.close();
+  const auto saved = loadWindowState(folder.path(), QStringLiteral("main"));
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->maximized);
+  EXPECT_EQ(QSize(saved->width, saved->height), QSize(700, 640));
+}
+
+TEST_F(MainWindowTest, FullScreenIsNotSavedAsSuch) {
+  {
+    MainWindow window(&page, folder.path());
+    window.resize(500, 600);
+    window.showFullScreen();
+    window.close();
+  }
+  MainWindow again(&page, folder.path());
+  again.showRestored();
+  EXPECT_FALSE(again.isFullScreen());
+  EXPECT_FALSE(again.isMaximized());
+}
+
+}  // namespace
+}  // namespace trovik::host
