@@ -106,6 +106,13 @@ for (let i = 0; i < rounds; i++) {
   await stop(a);
 }
 
+const ratio = median(app) / median(bare);
+console.log(`rounds: ${rounds}`);
+console.log(`bare QtWebEngine window, spawn → first contentful paint: median ${median(bare).toFixed(0)} ms  (${bare.map((x) => x.toFixed(0)).join(", ")})`);
+console.log(`trovik_controller, spawn → first contentful paint:       median ${median(app).toFixed(0)} ms  (${app.map((x) => x.toFixed(0)).join(", ")})`);
+console.log(`ratio program / reference: ${ratio.toFixed(2)} (target ≤ 1.30)`);
+if (process.env.BENCH_NO_RIG) process.exit(0);
+
 // One more program run: connect the simulated rig, then measure the first patch drawn and
 // the idle memory.
 const run = await startOnce(`${bin}/trovik_controller`);
@@ -133,10 +140,5 @@ const helpers = descendants(run.child.pid);
 const helperKb = helpers.reduce((sum, p) => sum + rssKb(p), 0);
 await stop(run);
 
-const ratio = median(app) / median(bare);
-console.log(`rounds: ${rounds}`);
-console.log(`bare QtWebEngine window, spawn → first contentful paint: median ${median(bare).toFixed(0)} ms  (${bare.map((x) => x.toFixed(0)).join(", ")})`);
-console.log(`trovik_controller, spawn → first contentful paint:       median ${median(app).toFixed(0)} ms  (${app.map((x) => x.toFixed(0)).join(", ")})`);
-console.log(`ratio program / reference: ${ratio.toFixed(2)} (target ≤ 1.30)`);
 console.log(`pick in the chooser → first rig:patch drawn: ${patchMs.toFixed(0)} ms`);
 console.log(`resident memory, rig connected and idle: host ${(hostKb / 1024).toFixed(1)} MiB; web engine helpers (${helpers.length} processes) ${(helperKb / 1024).toFixed(1)} MiB`);
