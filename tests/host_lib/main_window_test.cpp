@@ -1,33 +1,19 @@
 #include "host/lib/main_window.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <QApplication>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 
 #include "host/lib/window_state_file.h"
+#include "tests/host_lib/qt_application.h"
 
 namespace trovik::host {
 namespace {
 
-// One application for the whole test program, on the offscreen platform (no display).
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "tests_host_lib";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return new QApplication(argc, argv);
-  }();
-  return *app;
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { application(); }
+  static void SetUpTestSuite() { testing::qtApplication(); }
   QTemporaryDir folder;
   QWebEnginePage page;
 };
