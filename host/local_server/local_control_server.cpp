@@ -76,7 +76,7 @@ http::response<http::string_body> toResponse(const HttpAnswer& answer, bool keep
   res.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
   if (answer.body) {
     res.set(http::field::content_type, "application/json");
-    res.body() = answer.body->dump();
+    res.body() = *answer.body;
   }
   res.keep_alive(keepAlive);
   res.prepare_payload();
@@ -84,6 +84,10 @@ http::response<http::string_body> toResponse(const HttpAnswer& answer, bool keep
 }
 
 }  // namespace
+
+std::string jsonText(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::int64_t realSteadyNow() {
   using namespace std::chrono;
@@ -104,9 +108,12 @@ void LocalControlServer::configure(std::string token) {
 }
 
 void LocalControlServer::publishState(bool enabled, Json state, std::string updatedAt) {
+  // Readers may poll as often as they like: the state is serialised here, once.
+  std::optional<std::string> text;
+  if (!state.is_null()) text = jsonText(state);
   const std::int64_t at = now_();
   std::lock_guard lock(publishedLock_);
-  published_ = Published{enabled, std::move(state), std::move(updatedAt), at};
+  published_ = Published{enabled, std::move(text), std::move(updatedAt), at};
 }
 
 void LocalControlServer::commandResult(const std::string& id, Json result) {
@@ -123,17 +130,23 @@ void LocalControlServer::commandResult(const std::string& id, Json result) {
   reply->cv.notify_all();
 }
 
-Json LocalControlServer::stateObject() {
+std::string LocalControlServer::stateObject() {
   const std::int64_t now = now_();
   std::lock_guard lock(publishedLock_);
   const Published& p = published_;
   // Online while the last publication is at most 9 whole seconds old.
   const bool fresh = p.at && (now - *p.at) / 1000 <= 9;
-  const bool online = fresh && p.enabled && !p.state.is_null();
-  return Json{{"online", online},
-              {"remote_enabled", p.enabled},
-              {"updated_at", p.updatedAt.empty() ? Json(nullptr) : Json(p.updatedAt)},
-              {"state", online ? p.state : Json(nullptr)}};
+  const bool online = fresh && p.enabled && p.stateText;
+  std::string text = R"({"online":)";
+  text += online ? "true" : "false";
+  text += R"(,"remote_enabled":)";
+  text += p.enabled ? "true" : "false";
+  text += R"(,"updated_at":)";
+  text += p.updatedAt.empty() ? "null" : jsonText(Json(p.updatedAt));
+  text += R"(,"state":)";
+  text += online ? *p.stateText : "null";
+  text += "}";
+  return text;
 }
 
 bool LocalControlServer::tokenMatches(const std::string& token) {
@@ -192,7 +205,7 @@ HttpAnswer LocalControlServer::handle(std::string_view method, std::string_view 
   if (method == "OPTIONS") return {204, std::nullopt};
   if (method == "GET" && path == "/state") {
     callCount_.fetch_add(1);
-    return {200, stateObject()};
+    return {200, std::optional<std::string>(stateObject())};
   }
   if (method == "POST" && path == "/command") return runCommand(body);
   return error(404, "not found");

@@ -36,9 +36,15 @@ using EventSink = std::function<void(const std::string& event, const Json& paylo
 using SteadyNow = std::function<std::int64_t()>;
 std::int64_t realSteadyNow();
 
+// JSON text as sent: texts that are not valid UTF-8 are repaired, never a reason to fail.
+std::string jsonText(const Json& value);
+
 struct HttpAnswer {
   unsigned status = 200;
-  std::optional<Json> body;  // none: no body (204)
+  std::optional<std::string> body;  // JSON text; none: no body (204)
+  HttpAnswer(unsigned s, std::optional<std::string> b) : status(s), body(std::move(b)) {}
+  HttpAnswer(unsigned s, const Json& b) : status(s), body(jsonText(b)) {}
+  Json json() const { return body ? Json::parse(*body) : Json(); }
 };
 
 inline constexpr const char* EVENT_LOCAL_COMMAND = "local:command";
@@ -82,12 +88,12 @@ class LocalControlServer {
   };
   struct Published {
     bool enabled = false;
-    Json state;  // null: none
+    std::optional<std::string> stateText;  // serialised once per publication; none: no state
     std::string updatedAt;
     std::optional<std::int64_t> at;
   };
 
-  Json stateObject();
+  std::string stateObject();
   HttpAnswer runCommand(std::string_view body);
   bool tokenMatches(const std::string& token);
   void listenLoop();

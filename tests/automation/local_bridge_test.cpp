@@ -130,13 +130,13 @@ TEST_F(LocalBridgeTest, CarriesCommandsToTheHandlerAndAnswersBack) {
 
 TEST_F(LocalBridgeTest, PublishesTheSnapshotWithAnIsoTimeAndReadsTheCallCount) {
   testing::runToCompletion(clock, publishLocalState(table, clock, true, Json{{"connected", true}}));
-  local::HttpAnswer state = server.handle("GET", "/state", "");
-  EXPECT_EQ(state.body->at("online"), true);
-  EXPECT_EQ(state.body->at("updated_at"), "2026-01-01T00:00:00.000Z");
-  EXPECT_EQ(state.body->at("state"), Json({{"connected", true}}));
+  const Json state = server.handle("GET", "/state", "").json();
+  EXPECT_EQ(state.at("online"), true);
+  EXPECT_EQ(state.at("updated_at"), "2026-01-01T00:00:00.000Z");
+  EXPECT_EQ(state.at("state"), Json({{"connected", true}}));
 
   testing::runToCompletion(clock, publishLocalState(table, clock, false, std::nullopt));
-  EXPECT_EQ(server.handle("GET", "/state", "").body->at("remote_enabled"), false);
+  EXPECT_EQ(server.handle("GET", "/state", "").json().at("remote_enabled"), false);
   EXPECT_EQ(testing::runToCompletion(clock, readLocalCallCount(table)), 2u);
 
   CommandTable empty;  // outside the host: nothing answers

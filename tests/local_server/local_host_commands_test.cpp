@@ -37,10 +37,10 @@ TEST_F(LocalHostCommands, DriveTheServerWithoutASocket) {
   ASSERT_TRUE(
       call("local_publish_state", {{"enabled", true}, {"state", {{"a", 1}}}, {"updatedAt", "t"}})
           .ok());
-  EXPECT_EQ(server.handle("GET", "/state", "").body->at("state"), Json({{"a", 1}}));
+  EXPECT_EQ(server.handle("GET", "/state", "").json().at("state"), Json({{"a", 1}}));
   HttpAnswer a = server.handle("POST", "/command", R"({"token":"ltv_x","action":"go","args":5})");
   EXPECT_EQ(a.status, 200u);
-  EXPECT_EQ(*a.body, Json(5));
+  EXPECT_EQ(a.json(), Json(5));
   CommandResult count = call("local_call_count", Json::object());
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(*count, Json(2));
@@ -64,7 +64,7 @@ TEST_F(LocalHostCommands, MistypedArgumentsFailBeforeTheServerIsTouched) {
     CommandResult r = call(row.name, row.args);
     EXPECT_FALSE(r.ok()) << row.name << " " << row.args.dump();
   }
-  EXPECT_EQ(server.handle("GET", "/state", "").body->at("remote_enabled"), false);
+  EXPECT_EQ(server.handle("GET", "/state", "").json().at("remote_enabled"), false);
   EXPECT_EQ(server.handle("POST", "/command", R"({"token":""})").status, 401u);
 }
 
