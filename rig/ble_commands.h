@@ -31,9 +31,8 @@ struct CommandSpec {
 
 // The nine commands in registration order.
 inline std::vector<CommandSpec> commandSpecs() {
-  const std::vector<ArgSpec> characteristic{{"deviceId", ArgType::Text},
-                                            {"service", ArgType::Text},
-                                            {"characteristic", ArgType::Text}};
+  const std::vector<ArgSpec> characteristic{
+      {"deviceId", ArgType::Text}, {"service", ArgType::Text}, {"characteristic", ArgType::Text}};
   std::vector<ArgSpec> write = characteristic;
   write.push_back({"value", ArgType::List});
   return {

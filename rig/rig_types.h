@@ -28,9 +28,8 @@ constexpr int HEAT_MODE_VALLEY = 209;
 constexpr int HEAT_MODE_HILL = 225;
 constexpr int HEAT_MODE_CUSTOM = 241;
 // The six codes in order; a code's position is its mode index in share codes.
-constexpr std::array<int, 6> HEAT_MODE_CODES{HEAT_MODE_STEADY,  HEAT_MODE_ASCENT,
-                                             HEAT_MODE_DESCENT, HEAT_MODE_VALLEY,
-                                             HEAT_MODE_HILL,    HEAT_MODE_CUSTOM};
+constexpr std::array<int, 6> HEAT_MODE_CODES{HEAT_MODE_STEADY, HEAT_MODE_ASCENT, HEAT_MODE_DESCENT,
+                                             HEAT_MODE_VALLEY, HEAT_MODE_HILL,   HEAT_MODE_CUSTOM};
 // "Steady" … "Custom" for a code of HEAT_MODE_CODES, none for any other value.
 std::optional<std::string_view> heatModeName(int code);
 // Position of a code in HEAT_MODE_CODES, none when it is not one of them.
