@@ -106,7 +106,8 @@ Task<Result<void>> BleClient::invokeVoid(std::string name, Json args) {
 
 Task<Result<void>> BleClient::initialize() {
   ensureSubscribed();
-  co_return co_await invokeVoid(ble::CMD_INIT, Json::object());
+  Result<void> r = co_await invokeVoid(ble::CMD_INIT, Json::object());
+  co_return r;
 }
 
 Task<Result<void>> BleClient::requestLEScan(std::vector<std::string> services,
@@ -123,14 +124,15 @@ Task<Result<void>> BleClient::requestLEScan(std::vector<std::string> services,
 
 Task<Result<void>> BleClient::stopLEScan() {
   scanCallback_ = nullptr;
-  co_return co_await invokeVoid(ble::CMD_SCAN_STOP, Json::object());
+  Result<void> r = co_await invokeVoid(ble::CMD_SCAN_STOP, Json::object());
+  co_return r;
 }
 
 Task<Result<ChosenDevice>> BleClient::requestDevice(std::vector<std::string> services) {
   OneShot<std::optional<ChosenDevice>> choice;
   chooser_.open(choice);
-  Result<void> scan = co_await requestLEScan(
-      std::move(services), [this](const ScanResult& r) { chooser_.showScanResult(r); });
+  ScanCallback onResult = [this](const ScanResult& r) { chooser_.showScanResult(r); };
+  Result<void> scan = co_await requestLEScan(std::move(services), std::move(onResult));
   std::optional<ChosenDevice> picked;
   if (scan) picked = co_await choice;
   chooser_.close();
@@ -185,8 +187,8 @@ Task<Result<void>> BleClient::write(std::string deviceId, std::string service,
 
 Task<Result<Bytes>> BleClient::read(std::string deviceId, std::string service,
                                     std::string characteristic) {
-  CommandResult r =
-      co_await host_.invoke(ble::CMD_READ, characteristicArgs(deviceId, service, characteristic));
+  Json args = characteristicArgs(deviceId, service, characteristic);
+  CommandResult r = co_await host_.invoke(ble::CMD_READ, std::move(args));
   if (!r) co_return fail(r.error());
   auto bytes = bytesFromJson(*r);
   if (!bytes) co_return fail("ble_read returned no byte list");
