@@ -38,6 +38,8 @@ Checked<Json> commonChecks(const std::string& action, CommandContext& c) {
   return Json();
 }
 
+// g++ 12 miscompiles a co_await inside an if condition: results are awaited into locals.
+
 // The profile an action targets: the one given, or the active one.
 int targetOf(const std::optional<int>& given, const rig::RigState& s) {
   return given.value_or(s.profile);
@@ -84,7 +86,8 @@ Task<Checked<Json>> quickAdjust(const Json& args, CommandContext& c) {
   if (std::abs(s.tempOffset + step * QUICK_ADJUST_STEP_F) > rig::MAX_TEMP_OFFSET_F)
     co_return refuse(std::string("This session is already ") + (step > 0 ? "+" : "-") +
                      std::to_string(rig::MAX_TEMP_OFFSET_F) + "°F, the most the rig allows.");
-  if (!co_await c.actions().nudgeTemp(step)) co_return refuse(NOT_TAKEN);
+  const bool taken = co_await c.actions().nudgeTemp(step);
+  if (!taken) co_return refuse(NOT_TAKEN);
   co_return snapshot(c);
 }
 
@@ -112,7 +115,8 @@ Task<Checked<Json>> setTemperature(const Json& args, CommandContext& c) {
   if (mode != s.profileModes.end() && mode->second == rig::HEAT_MODE_CUSTOM)
     co_return refuse("Profile " + std::to_string(target) +
                      " is on Custom, where the curve sets the temperature.");
-  if (!co_await c.actions().setProfileTemperature(target, *temp)) co_return refuse(NOT_TAKEN);
+  const bool taken = co_await c.actions().setProfileTemperature(target, *temp);
+  if (!taken) co_return refuse(NOT_TAKEN);
   co_return snapshot(c);
 }
 
@@ -144,8 +148,9 @@ Task<Checked<Json>> setMode(const Json& args, CommandContext& c) {
   const int target = targetOf(*given, s);
   if (target == s.profile) {
     co_await c.actions().setHeatMode(*code);
-  } else if (!co_await c.actions().setProfileMode(target, *code)) {
-    co_return refuse(NOT_TAKEN);
+  } else {
+    const bool taken = co_await c.actions().setProfileMode(target, *code);
+    if (!taken) co_return refuse(NOT_TAKEN);
   }
   co_return snapshot(c);
 }
@@ -158,7 +163,8 @@ Task<Checked<Json>> setHoldTime(const Json& args, CommandContext& c) {
   const int target = targetOf(*given, c.state());
   // The user's duration is kept even when the rig then refuses it.
   c.actions().updateHoldDuration(target, *seconds);
-  if (!co_await c.actions().setHoldTime(*seconds, target)) co_return refuse(NOT_TAKEN);
+  const bool taken = co_await c.actions().setHoldTime(*seconds, target);
+  if (!taken) co_return refuse(NOT_TAKEN);
   co_return snapshot(c);
 }
 
@@ -171,8 +177,9 @@ Task<Checked<Json>> setCurve(const Json& args, CommandContext& c) {
   const int target = targetOf(*given, s);
   if (target == s.profile) {
     co_await c.actions().setCustomCurve(std::move(*curve));
-  } else if (!co_await c.actions().setProfileCustomCurve(target, std::move(*curve))) {
-    co_return refuse(NOT_TAKEN);
+  } else {
+    const bool taken = co_await c.actions().setProfileCustomCurve(target, std::move(*curve));
+    if (!taken) co_return refuse(NOT_TAKEN);
   }
   co_return snapshot(c);
 }

@@ -17,6 +17,11 @@ namespace trovik {
 // destroys the frame, which cancels whatever it awaits (a sleep's timer, a one-shot's wait).
 // detach() hands the frame over to itself; it then frees itself when it finishes.
 // Exceptions are bugs: one escaping a detached task terminates the program.
+//
+// g++ 12 miscompiles some coroutine code; write around it:
+// - a co_await inside an if condition can leave the coroutine unfinished: await into a local;
+// - a lambda or a braced JSON list built inside a co_await expression is destroyed twice or
+//   rejected: name it in a local first.
 template <typename T = void>
 class Task;
 
