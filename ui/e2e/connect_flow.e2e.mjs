@@ -59,11 +59,14 @@ try {
     size: [window.innerWidth, window.innerHeight],
     secure: window.isSecureContext,
   }));
-  await page.evaluate(() => document.fonts.ready);
-  const fonts = await page.evaluate(() => ({
-    inter: document.fonts.check('16px "Inter Variable"'),
-    mono: document.fonts.check('700 16px "JetBrains Mono"'),
-  }));
+  // Loading a face succeeds only when its file comes from the program's own origin.
+  const fonts = await page.evaluate(async () => {
+    const loaded = async (font) => (await document.fonts.load(font)).some((f) => f.status === "loaded");
+    return {
+      inter: await loaded('16px "Inter Variable"'),
+      mono: (await loaded('500 16px "JetBrains Mono"')) && (await loaded('700 16px "JetBrains Mono"')),
+    };
+  });
   check(look.title === "Trovik's Dr Dabber Switch Controller", "document title");
   check(look.theme === "#a855f7", "theme colour");
   check(look.background === "rgb(14, 16, 22)", "dark background");
