@@ -35,9 +35,8 @@ struct PageCommand {
 inline std::vector<PageCommand> pageCommands() {
   return {
       {CMD_RIG_GET_STATE, {}},   {CMD_RIG_CONNECT, {{"deviceType", ArgType::Text}}},
-      {CMD_RIG_DISCONNECT, {}},
-      {CMD_RIG_START_HEAT, {}},
-      {CMD_RIG_STOP_HEAT, {}},  {CMD_UI_GET_STATE, {}},
+      {CMD_RIG_DISCONNECT, {}},  {CMD_RIG_START_HEAT, {}},
+      {CMD_RIG_STOP_HEAT, {}},   {CMD_UI_GET_STATE, {}},
       {CMD_ERROR_DISMISS, {}},   {CMD_CHOOSER_PICK, {{"deviceId", ArgType::Text}}},
       {CMD_CHOOSER_CANCEL, {}},  {CMD_OPENER_OPEN, {{"url", ArgType::Text}}},
       {CMD_PROCESS_RESTART, {}},

@@ -1,0 +1,90 @@
+#include "app/app_model.h"
+
+#include "app/page_contract.h"
+#include "rig/rig_state_json.h"
+
+namespace trovik::app {
+
+AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, Logger& log)
+    : commands_(commands),
+      settings_(prefs, log),
+      chooser_(clock),
+      rig_(clock, commands, chooser_, prefs, log),
+      flow_(clock, {[this] { rig_.stopBackgroundScan(); }, [this] { rig_.startBackgroundScan(); },
+                    [this](rig::DeviceType type) { return rig_.connect(type); },
+                    [this] { return rig_.getState().connected; },
+                    [this] { return settings_.read().autoConnect; }}) {
+  rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
+    commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
+  });
+  chooser_.setChangeListener([this] { commands_.emit(EVENT_CHOOSER_STATE, chooserJson()); });
+  flow_.setChangeListener([this] { commands_.emit(EVENT_CONNECT_STATE, flow_.toJson()); });
+  addCommands();
+}
+
+void AppModel::start() {
+  const auto follow = [this] {
+    const bool on = settings_.read().autoConnect;
+    rig_.setAutoConnectEnabled(on);
+    if (on) rig_.startBackgroundScan();
+  };
+  follow();
+  settingsChanges_ =
+      settings_.subscribe([follow](const AppSettings&, SettingsSource) { follow(); });
+}
+
+Json AppModel::chooserJson() const {
+  Json devices = Json::array();
+  for (const auto& row : chooser_.rows()) {
+    const auto signal = row.signal();
+    devices.push_back({{"deviceId", row.deviceId},
+                       {"name", row.label()},
+                       {"signal", signal ? Json(std::string(*signal)) : Json(nullptr)}});
+  }
+  return {{"open", chooser_.isOpen()}, {"status", chooser_.status()}, {"devices", devices}};
+}
+
+void AppModel::addCommands() {
+  const auto specs = pageCommands();
+  const auto argsOf = [&](const char* name) {
+    for (const auto& c : specs)
+      if (std::string_view(c.name) == name) return c.args;
+    return std::vector<ArgSpec>{};
+  };
+  commands_.add(CMD_RIG_GET_STATE, argsOf(CMD_RIG_GET_STATE), [this](Json) -> Task<CommandResult> {
+    co_return rig::stateToJson(rig_.getState());
+  });
+  commands_.add(CMD_RIG_CONNECT, argsOf(CMD_RIG_CONNECT), [this](Json args) -> Task<CommandResult> {
+    const auto type = rig::parseDeviceType(args["deviceType"].get<std::string>());
+    if (!type) co_return fail("Unknown device type " + args["deviceType"].get<std::string>());
+    co_return Json(co_await flow_.run(*type));
+  });
+  commands_.add(CMD_RIG_DISCONNECT, argsOf(CMD_RIG_DISCONNECT),
+                [this](Json) -> Task<CommandResult> {
+                  co_await rig_.disconnect();
+                  co_return Json(nullptr);
+                });
+  commands_.add(CMD_RIG_START_HEAT, argsOf(CMD_RIG_START_HEAT),
+                [this](Json) -> Task<CommandResult> { co_return Json(co_await rig_.startHeat()); });
+  commands_.add(CMD_RIG_STOP_HEAT, argsOf(CMD_RIG_STOP_HEAT),
+                [this](Json) -> Task<CommandResult> { co_return Json(co_await rig_.stopHeat()); });
+  commands_.add(CMD_UI_GET_STATE, argsOf(CMD_UI_GET_STATE), [this](Json) -> Task<CommandResult> {
+    co_return Json{{"connect", flow_.toJson()}, {"chooser", chooserJson()}};
+  });
+  commands_.add(CMD_ERROR_DISMISS, argsOf(CMD_ERROR_DISMISS), [this](Json) -> Task<CommandResult> {
+    flow_.dismissError();
+    co_return Json(nullptr);
+  });
+  commands_.add(CMD_CHOOSER_PICK, argsOf(CMD_CHOOSER_PICK),
+                [this](Json args) -> Task<CommandResult> {
+                  chooser_.choose(args["deviceId"].get<std::string>());
+                  co_return Json(nullptr);
+                });
+  commands_.add(CMD_CHOOSER_CANCEL, argsOf(CMD_CHOOSER_CANCEL),
+                [this](Json) -> Task<CommandResult> {
+                  chooser_.cancel();
+                  co_return Json(nullptr);
+                });
+}
+
+}  // namespace trovik::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/app_settings.h"
+#include "app/connect_flow.h"
+#include "core/command_table.h"
+#include "core/log.h"
+#include "core/preference_store.h"
+#include "rig/device_chooser_model.h"
+#include "rig/rig_service.h"
+
+namespace trovik::app {
+
+// The application model: the one rig service (talking to the BLE bridge through the host
+// command table), the device chooser the page draws and the connect flow, offered to the
+// page as the commands of the page contract and the events "rig:patch" (every patch of the
+// rig record), "chooser:state" and "connect:state".
+class AppModel {
+ public:
+  AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, Logger& log);
+  AppModel(const AppModel&) = delete;
+  AppModel& operator=(const AppModel&) = delete;
+
+  // Hands the auto-connect setting to the rig service (which then watches for the last rig
+  // when it is on) and keeps following the setting.
+  void start();
+
+  rig::RigService& rig() { return rig_; }
+  // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
+  Json chooserJson() const;
+
+ private:
+  void addCommands();
+
+  CommandTable& commands_;
+  AppSettingsStore settings_;
+  Subscription settingsChanges_;
+  rig::DeviceChooserModel chooser_;
+  rig::RigService rig_;
+  ConnectFlow flow_;
+};
+
+}  // namespace trovik::app
