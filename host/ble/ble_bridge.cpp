@@ -188,6 +188,7 @@ Task<CommandResult> BleBridge::connect(std::string deviceId, std::uint64_t timeo
     }
   }
   if (error) {
+    log_.log("[BLE] connect " + deviceId + " failed: " + *error);
     // No half-open link is left behind.
     co_await disconnectQuietly(*peripheral);
     co_return fail(*error);

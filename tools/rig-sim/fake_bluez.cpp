@@ -504,8 +504,8 @@ void FakeBluez::notify(Rig& rig, const rig::Bytes& value) {
     logLine("no subscriber on " + rig.config.address + " for " + toHex(value));
     return;
   }
-  printLine("tx " + rig.config.address + " " + toHex(value));
   tree_->set(rig.notify, CHARACTERISTIC, QStringLiteral("Value"), toQt(value), true);
+  printLine("tx " + rig.config.address + " " + toHex(value));
 }
 
 void FakeBluez::tick() {
