@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{0, 1001, 1000, false},  // too late for 0 ms
                       SearchCase{500, -1, 1000, false},  // 500 ms still searches 1 s
                       SearchCase{3000, 2801, 3000, true}, SearchCase{3000, -1, 3000, false},
-                      SearchCase{0, 150, 200, true}));  // found within 200 ms
+                      SearchCase{0, 150, 200, true}),  // found within 200 ms
+    [](const auto& info) {
+      const SearchCase& c = info.param;
+      return "timeout" + std::to_string(c.timeoutMs) + "_appears" +
+             (c.appearsAt < 0 ? std::string("Never") : std::to_string(c.appearsAt));
+    });
 
 TEST_F(BleBridgeTest, SearchLeavesThePagesScanAlone) {
   ASSERT_TRUE(run("ble_scan_start", {{"services", Json::array()}}).ok());
@@ -182,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LimitCase{"ble_write", "write", "Write timed out"},
                       LimitCase{"ble_read", "read", "Read timed out"},
                       LimitCase{"ble_start_notifications", "subscribe", "Subscribe timed out"},
-                      LimitCase{"ble_stop_notifications", "unsubscribe", "Unsubscribe timed out"}));
+                      LimitCase{"ble_stop_notifications", "unsubscribe", "Unsubscribe timed out"}),
+    [](const auto& info) { return std::string(info.param.operation); });
 
 TEST_F(BleBridgeTest, WriteModeFollowsTheWriteProperty) {
   struct Case {
