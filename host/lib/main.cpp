@@ -3,15 +3,20 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 
 #include "core/command_table.h"
+#include "core/log.h"
+#include "host/ble/ble_backend_bluez.h"
+#include "host/ble/ble_bridge.h"
 #include "host/lib/app_identity.h"
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
 #include "host/lib/host_shell.h"
+#include "host/lib/qt_clock.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
 
@@ -71,6 +76,13 @@ int main(int argc, char* argv[]) {
                                 QApplication::quit();
                               },
                           });
+
+  // The BLE bridge's host half on BlueZ (the system bus, or DBUS_SYSTEM_BUS_ADDRESS).
+  QtClock clock;
+  StderrLogger bleLog;
+  ble::BleBackendBluez bleBackend(QDBusConnection::systemBus());
+  ble::BleBridge bleBridge(bleBackend, clock, commands, bleLog);
+  bleBridge.registerCommands();
 
   host::HostShell shell(commands);
   shell.open();
