@@ -196,6 +196,26 @@ TEST_F(Connection, AutomaticLinkThatFailsToOpenIsClosedAgain) {
   EXPECT_FALSE(run(svc().startClean()));
 }
 
+// A manual connect to the same rig finishing while an automatic attempt is still connecting
+// must not be closed by that attempt when it gives up.
+TEST_F(Connection, GivingUpAutomaticAttemptLeavesAManualLinkToTheSameRigOpen) {
+  knownRig();
+  svc().setAutoConnectEnabled(true);
+  bridge.delay(ble::CMD_CONNECT, 1s);
+  Task<bool> automatic = begin(svc().tryAutoConnect());
+  Task<bool> manual = begin(svc().connect(DeviceType::Switch2));
+  clock.runDue();
+  bridge.advertise(DEV, "Switch 2", -50);
+  chooser.choose(DEV);
+  clock.advance(1s);
+  ASSERT_TRUE(automatic.done() && manual.done());
+  EXPECT_FALSE(automatic.result());
+  EXPECT_TRUE(manual.result());
+  EXPECT_EQ(bridge.count(ble::CMD_DISCONNECT), 0u);
+  EXPECT_TRUE(state().connected);
+  EXPECT_EQ(bridge.connected.count(DEV), 1u);
+}
+
 TEST_F(Connection, FirmwareReadIsRetriedOnceAfterTwoSeconds) {
   bridge.failNext(ble::CMD_READ, "Read timed out");
   bridge.readValue = Bytes(OLD_FIRMWARE.begin(), OLD_FIRMWARE.end());
