@@ -1,21 +1,45 @@
 #include "app/app_model.h"
 
+#include "app/community_switch.h"
 #include "app/page_contract.h"
 #include "rig/rig_state_json.h"
 
 namespace trovik::app {
 
-AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, Logger& log)
+namespace {
+
+Json noticeJson(const std::optional<std::string>& text) {
+  return {{"text", text ? Json(*text) : Json(nullptr)}};
+}
+
+}  // namespace
+
+AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
+                   RandomSource& random, Logger& log)
     : commands_(commands),
+      prefs_(prefs),
       settings_(prefs, log),
       chooser_(clock),
       rig_(clock, commands, chooser_, prefs, log),
       flow_(clock, {[this] { rig_.stopBackgroundScan(); }, [this] { rig_.startBackgroundScan(); },
                     [this](rig::DeviceType type) { return rig_.connect(type); },
                     [this] { return rig_.getState().connected; },
-                    [this] { return settings_.read().autoConnect; }}) {
+                    [this] { return settings_.read().autoConnect; }}),
+      holds_(prefs, clock),
+      flags_(prefs),
+      commandContext_(
+          rig_, holds_,
+          {.stealth = [this] { return settings_.read().advancedStealth; },
+           .setStealth = [this](bool on) { settings_.write(AppSetting::AdvancedStealth, on); },
+           .cleaning = {},
+           .profileNames = {}}),
+      hub_(clock, commands, prefs, random, log, flags_, commandContext_) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
+    if (patch.profileHoldTimes) holds_.takeReported(*patch.profileHoldTimes);
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
+  });
+  hub_.setNoticeListener([this](const std::optional<std::string>& text) {
+    commands_.emit(EVENT_AUTOMATION_NOTICE, noticeJson(text));
   });
   chooser_.setChangeListener([this] { commands_.emit(EVENT_CHOOSER_STATE, chooserJson()); });
   flow_.setChangeListener([this] { commands_.emit(EVENT_CONNECT_STATE, flow_.toJson()); });
@@ -31,6 +55,9 @@ void AppModel::start() {
   follow();
   settingsChanges_ =
       settings_.subscribe([follow](const AppSettings&, SettingsSource) { follow(); });
+  holds_.load();
+  hub_.setCommunityOn(readCommunityOn(prefs_));
+  hub_.start();
 }
 
 Json AppModel::chooserJson() const {
@@ -69,7 +96,9 @@ void AppModel::addCommands() {
   commands_.add(CMD_RIG_STOP_HEAT, argsOf(CMD_RIG_STOP_HEAT),
                 [this](Json) -> Task<CommandResult> { co_return Json(co_await rig_.stopHeat()); });
   commands_.add(CMD_UI_GET_STATE, argsOf(CMD_UI_GET_STATE), [this](Json) -> Task<CommandResult> {
-    co_return Json{{"connect", flow_.toJson()}, {"chooser", chooserJson()}};
+    co_return Json{{"connect", flow_.toJson()},
+                   {"chooser", chooserJson()},
+                   {"notice", noticeJson(hub_.notice())}};
   });
   commands_.add(CMD_ERROR_DISMISS, argsOf(CMD_ERROR_DISMISS), [this](Json) -> Task<CommandResult> {
     flow_.dismissError();

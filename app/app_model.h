@@ -2,9 +2,14 @@
 
 #include "app/app_settings.h"
 #include "app/connect_flow.h"
+#include "app/hold_durations.h"
+#include "app/rig_command_context.h"
+#include "automation/automation_flags.h"
+#include "automation/automation_hub.h"
 #include "core/command_table.h"
 #include "core/log.h"
 #include "core/preference_store.h"
+#include "core/random_source.h"
 #include "rig/device_chooser_model.h"
 #include "rig/rig_service.h"
 
@@ -13,18 +18,22 @@ namespace trovik::app {
 // The application model: the one rig service (talking to the BLE bridge through the host
 // command table), the device chooser the page draws and the connect flow, offered to the
 // page as the commands of the page contract and the events "rig:patch" (every patch of the
-// rig record), "chooser:state" and "connect:state".
+// rig record), "chooser:state", "connect:state" and "automation:notice". It also runs the
+// automation hub, which lets scripts drive the same rig through the local control API.
 class AppModel {
  public:
-  AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, Logger& log);
+  AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, RandomSource& random,
+           Logger& log);
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
 
   // Hands the auto-connect setting to the rig service (which then watches for the last rig
-  // when it is on) and keeps following the setting.
+  // when it is on) and keeps following the setting; loads the hold durations and starts the
+  // automation hub with the community switch as stored.
   void start();
 
   rig::RigService& rig() { return rig_; }
+  automation::AutomationHub& hub() { return hub_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
   Json chooserJson() const;
 
@@ -32,11 +41,16 @@ class AppModel {
   void addCommands();
 
   CommandTable& commands_;
+  PreferenceStore& prefs_;
   AppSettingsStore settings_;
   Subscription settingsChanges_;
   rig::DeviceChooserModel chooser_;
   rig::RigService rig_;
   ConnectFlow flow_;
+  HoldDurations holds_;
+  automation::AutomationFlags flags_;
+  RigCommandContext commandContext_;
+  automation::AutomationHub hub_;
 };
 
 }  // namespace trovik::app

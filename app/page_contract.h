@@ -25,6 +25,8 @@ inline constexpr const char* CMD_PROCESS_RESTART = "process_restart";
 inline constexpr const char* EVENT_RIG_PATCH = "rig:patch";
 inline constexpr const char* EVENT_CONNECT_STATE = "connect:state";
 inline constexpr const char* EVENT_CHOOSER_STATE = "chooser:state";
+// {text}: the activity notice of the automation channels, or null when it clears.
+inline constexpr const char* EVENT_AUTOMATION_NOTICE = "automation:notice";
 
 struct PageCommand {
   const char* name;
@@ -44,7 +46,7 @@ inline std::vector<PageCommand> pageCommands() {
 }
 
 inline std::vector<const char*> pageEvents() {
-  return {EVENT_RIG_PATCH, EVENT_CONNECT_STATE, EVENT_CHOOSER_STATE};
+  return {EVENT_RIG_PATCH, EVENT_CONNECT_STATE, EVENT_CHOOSER_STATE, EVENT_AUTOMATION_NOTICE};
 }
 
 }  // namespace trovik::app

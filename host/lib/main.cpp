@@ -4,10 +4,12 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QMetaObject>
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app_model.h"
 #include "core/command_table.h"
 #include "core/log.h"
 #include "host/ble/ble_backend_bluez.h"
@@ -16,9 +18,14 @@
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
 #include "host/lib/host_shell.h"
+#include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
+#include "host/lib/system_random.h"
+#include "host/lib/window_state.h"
+#include "host/local_server/local_control_server.h"
+#include "host/local_server/local_host_commands.h"
 
 namespace {
 
@@ -77,12 +84,32 @@ int main(int argc, char* argv[]) {
                               },
                           });
 
-  // The BLE bridge's host half on BlueZ (the system bus, or DBUS_SYSTEM_BUS_ADDRESS).
   QtClock clock;
-  StderrLogger bleLog;
+  StderrLogger log;
+  host::SystemRandom random;
+  host::PreferenceFile prefs(QString::fromStdString(
+      host::configFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), host::IDENTIFIER)));
+
+  // The BLE bridge's host half on BlueZ (the system bus, or DBUS_SYSTEM_BUS_ADDRESS).
   ble::BleBackendBluez bleBackend(QDBusConnection::systemBus());
-  ble::BleBridge bleBridge(bleBackend, clock, commands, bleLog);
+  ble::BleBridge bleBridge(bleBackend, clock, commands, log);
   bleBridge.registerCommands();
+
+  // The local control API listens for the life of the process. Its request threads hand
+  // commands to the main thread, where the command table and the rig live.
+  local::LocalControlServer localServer(
+      {},
+      [&app, &commands](const std::string& event, const Json& payload) {
+        QMetaObject::invokeMethod(
+            &app, [&commands, event, payload] { commands.emit(event, payload); },
+            Qt::QueuedConnection);
+      },
+      log);
+  local::registerLocalCommands(commands, localServer);
+  localServer.start();
+
+  app::AppModel model(clock, commands, prefs, random, log);
+  model.start();
 
   host::HostShell shell(commands);
   shell.open();

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/page_contract.h"
+#include "automation/local_api_commands.h"
 #include "rig/gatt_layout.h"
 #include "tests/support/fake_ble_bridge.h"
+#include "tests/support/fixed_random.h"
 #include "tests/support/memory_preference_store.h"
 #include "tests/support/recording_logger.h"
 
@@ -16,7 +18,8 @@ struct Fixture {
   testing::FakeBleBridge ble{clock};
   testing::MemoryPreferenceStore prefs;
   testing::RecordingLogger log;
-  AppModel model{clock, ble.table, prefs, log};
+  testing::FixedRandom random;
+  AppModel model{clock, ble.table, prefs, random, log};
   std::vector<std::pair<std::string, Json>> events;
   Subscription all = ble.table.listenAll([this](const std::string& e, const Json& p) {
     if (e.find("ble:") != 0) events.emplace_back(e, p);
@@ -119,6 +122,80 @@ TEST(AppModel, ConnectRefusesAnUnknownModelBeforeTouchingTheRadio) {
     EXPECT_EQ(r.error(), error);
   }
   EXPECT_TRUE(f.ble.calls.empty());
+}
+
+// The local control server's host commands, recording what the hub hands them. The record
+// is shared with the commands because the model (whose hub publishes once more as it stops)
+// outlives this fake.
+struct LocalServerRecord {
+  std::optional<std::string> token;
+  std::vector<Json> published;
+  std::vector<Json> results;
+};
+
+std::shared_ptr<LocalServerRecord> fakeLocalServer(CommandTable& table) {
+  using namespace local_api;
+  auto record = std::make_shared<LocalServerRecord>();
+  table.add(CMD_CONFIGURE, configureArgs(), [record](Json args) -> Task<CommandResult> {
+    record->token = args["token"];
+    co_return Json(nullptr);
+  });
+  table.add(CMD_PUBLISH_STATE, publishStateArgs(), [record](Json args) -> Task<CommandResult> {
+    record->published.push_back(args);
+    co_return Json(nullptr);
+  });
+  table.add(CMD_COMMAND_RESULT, commandResultArgs(), [record](Json args) -> Task<CommandResult> {
+    record->results.push_back(args);
+    co_return Json(nullptr);
+  });
+  return record;
+}
+
+TEST(AppModel, TheLocalApiRunsOnlyWithItsFlagAndCommunityFeaturesOn) {
+  struct Case {
+    std::map<std::string, std::string> prefs;
+    bool serves;
+  };
+  const std::vector<Case> cases{
+      {{{"switch2_local_enabled", "1"}, {"switch2_social_enabled", "1"}}, true},
+      {{{"switch2_local_enabled", "1"}, {"switch2_social_auth", "{}"}}, true},
+      {{{"switch2_local_enabled", "1"}}, false},
+      {{{"switch2_local_enabled", "0"}, {"switch2_social_enabled", "1"}}, false},
+      {{{"switch2_local_enabled", "1"}, {"switch2_social_enabled", "0"}}, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    auto server = fakeLocalServer(f.ble.table);
+    for (const auto& [key, value] : c.prefs) f.prefs.set(key, value);
+    f.model.start();
+    EXPECT_EQ(server->token.has_value(), c.serves) << Json(c.prefs);
+    EXPECT_EQ(!server->published.empty(), c.serves) << Json(c.prefs);
+  }
+}
+
+TEST(AppModel, ALocalCommandIsAnsweredThroughTheRigCommandSet) {
+  Fixture f;
+  auto server = fakeLocalServer(f.ble.table);
+  f.prefs.set("switch2_local_enabled", "1");
+  f.prefs.set("switch2_social_enabled", "1");
+  f.model.start();
+  ASSERT_TRUE(server->token.has_value());
+  EXPECT_EQ(server->token->rfind("ltv_", 0), 0u);
+  EXPECT_EQ(f.prefs.get("local_api_token"), server->token);
+  EXPECT_EQ(server->published.back()["enabled"], true);
+  EXPECT_EQ(server->published.back()["state"]["connected"], false);
+
+  f.ble.table.emit(local_api::EVENT_COMMAND,
+                   {{"id", "c1"}, {"action", "start"}, {"args", Json::object()}});
+  ASSERT_EQ(server->results.size(), 1u);
+  EXPECT_EQ(server->results[0],
+            (Json{{"id", "c1"}, {"result", {{"ok", false}, {"error", "No rig connected."}}}}));
+  EXPECT_EQ(f.ble.count(ble::CMD_WRITE), 0u);
+
+  // Publishing goes on every 250 ms.
+  const std::size_t before = server->published.size();
+  f.clock.advance(std::chrono::milliseconds(1000));
+  EXPECT_EQ(server->published.size(), before + 4);
 }
 
 }  // namespace

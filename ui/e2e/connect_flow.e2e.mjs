@@ -17,7 +17,10 @@ async function attach() {
   const until = Date.now() + 30_000;
   for (;;) {
     try {
-      return await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
+      return await puppeteer.connect({
+        browserURL: `http://127.0.0.1:${port}`,
+        defaultViewport: null,
+      });
     } catch (e) {
       if (Date.now() > until) throw e;
       await new Promise((r) => setTimeout(r, 250));
@@ -39,7 +42,9 @@ const hasText = (page, text) =>
   page.waitForFunction((t) => document.body.innerText.includes(t), { timeout: LIMIT }, text);
 
 async function clickButton(page, label) {
-  const button = await page.waitForSelector(`::-p-aria(${label}[role="button"])`, { timeout: LIMIT });
+  const button = await page.waitForSelector(`::-p-aria(${label}[role="button"])`, {
+    timeout: LIMIT,
+  });
   await button.click();
 }
 
@@ -61,10 +66,12 @@ try {
   }));
   // Loading a face succeeds only when its file comes from the program's own origin.
   const fonts = await page.evaluate(async () => {
-    const loaded = async (font) => (await document.fonts.load(font)).some((f) => f.status === "loaded");
+    const loaded = async (font) =>
+      (await document.fonts.load(font)).some((f) => f.status === "loaded");
     return {
       inter: await loaded('16px "Inter Variable"'),
-      mono: (await loaded('500 16px "JetBrains Mono"')) && (await loaded('700 16px "JetBrains Mono"')),
+      mono:
+        (await loaded('500 16px "JetBrains Mono"')) && (await loaded('700 16px "JetBrains Mono"')),
     };
   });
   check(look.title === "Trovik's Dr Dabber Switch Controller", "document title");
@@ -85,14 +92,17 @@ try {
   const row = await page.waitForSelector(".chooser-row ::-p-text(Trovik E2E)", { timeout: LIMIT });
   await row.click();
   await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
-  check(!(await page.evaluate(() => document.body.innerText.includes("Available devices"))),
-    "the chooser closed after the pick");
+  check(
+    !(await page.evaluate(() => document.body.innerText.includes("Available devices"))),
+    "the chooser closed after the pick",
+  );
 
   // Heat, and watch the chamber temperature move with the rig's reports.
   const before = await readTemperature(page);
   await clickButton(page, "Fire");
   await page.waitForFunction(
-    (t) => Number.parseInt(document.querySelector('[data-testid="temperature"]').textContent, 10) !== t,
+    (t) =>
+      Number.parseInt(document.querySelector('[data-testid="temperature"]').textContent, 10) !== t,
     { timeout: LIMIT },
     before,
   );

@@ -1,5 +1,12 @@
 import { useEffect, useState } from "react";
-import type { ConnectState, ChooserState, RigState, UiState } from "./contract/contract";
+import type {
+  ActivityNoticeState,
+  ConnectState,
+  ChooserState,
+  RigState,
+  UiState,
+} from "./contract/contract";
+import { ActivityNotice } from "./ActivityNotice";
 import { invoke, listen } from "./host/bridge";
 import { ConnectScreen } from "./ConnectScreen";
 import { DeviceChooser } from "./DeviceChooser";
@@ -8,6 +15,7 @@ import { RigReadout } from "./RigReadout";
 
 const CLOSED_CHOOSER: ChooserState = { open: false, status: "", devices: [] };
 const IDLE: ConnectState = { connecting: false, error: null };
+const NO_NOTICE: ActivityNoticeState = { text: null };
 
 // The page's root: keeps its copy of the rig record (the whole record once, then every
 // patch) and the connect flow's and chooser's state as the host reports them.
@@ -15,6 +23,7 @@ export function App() {
   const [rig, setRig] = useState<RigState | null>(null);
   const [connect, setConnect] = useState<ConnectState>(IDLE);
   const [chooser, setChooser] = useState<ChooserState>(CLOSED_CHOOSER);
+  const [notice, setNotice] = useState<ActivityNoticeState>(NO_NOTICE);
 
   useEffect(() => {
     // Listen first, then ask for the snapshot, so no change falls between the two.
@@ -22,12 +31,14 @@ export function App() {
       listen("rig:patch", (patch) => setRig((r) => (r ? { ...r, ...patch } : r))),
       listen("connect:state", setConnect),
       listen("chooser:state", setChooser),
+      listen("automation:notice", setNotice),
     ];
     invoke<RigState>("rig_get_state").then(setRig, (e: Error) => console.error(e.message));
     invoke<UiState>("ui_get_state").then(
       (ui) => {
         setConnect(ui.connect);
         setChooser(ui.chooser);
+        setNotice(ui.notice);
       },
       (e: Error) => console.error(e.message),
     );
@@ -36,6 +47,7 @@ export function App() {
 
   return (
     <>
+      <ActivityNotice text={notice.text} />
       <main className="content">
         {rig?.connected ? (
           <RigReadout rig={rig} />

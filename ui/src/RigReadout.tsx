@@ -10,10 +10,7 @@ export function RigReadout({ rig }: { rig: RigState }) {
       <header className="readout-head">
         <span className="dot" aria-hidden="true" />
         <span>{model}</span>
-        <button
-          type="button"
-          onClick={() => void invoke("rig_disconnect").catch(() => undefined)}
-        >
+        <button type="button" onClick={() => void invoke("rig_disconnect").catch(() => undefined)}>
           Disconnect
         </button>
       </header>

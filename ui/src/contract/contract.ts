@@ -16,7 +16,7 @@ export const COMMANDS = {
   process_restart: {},
 } as const;
 
-export const EVENTS = ["rig:patch", "connect:state", "chooser:state"] as const;
+export const EVENTS = ["rig:patch", "connect:state", "chooser:state", "automation:notice"] as const;
 
 export type CommandName = keyof typeof COMMANDS;
 export type EventName = (typeof EVENTS)[number];
@@ -55,13 +55,19 @@ export interface ChooserState {
   devices: ChooserDevice[];
 }
 
+export interface ActivityNoticeState {
+  text: string | null;
+}
+
 export interface UiState {
   connect: ConnectState;
   chooser: ChooserState;
+  notice: ActivityNoticeState;
 }
 
 export interface EventPayloads {
   "rig:patch": Partial<RigState>;
   "connect:state": ConnectState;
   "chooser:state": ChooserState;
+  "automation:notice": ActivityNoticeState;
 }
