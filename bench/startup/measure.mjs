@@ -1,11 +1,8 @@
 // Measures start-up of the program and of the bare reference window (see run.sh).
 import { spawn } from "node:child_process";
 import { readFileSync, readdirSync } from "node:fs";
-import { createRequire } from "node:module";
 import { createServer } from "node:net";
-
-const require = createRequire(`${process.env.UI_DIR}/package.json`);
-const puppeteer = require("puppeteer-core");
+import { attach, chooserRow, clickButton } from "../../ui/e2e/window.mjs";
 const [bin, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText);
 
@@ -16,18 +13,6 @@ const freePort = () =>
       s.close(() => resolve(port));
     });
   });
-
-async function attach(port) {
-  const until = Date.now() + 30_000;
-  for (;;) {
-    try {
-      return await puppeteer.connect({ browserURL: `http://127.0.0.1:${port}`, defaultViewport: null });
-    } catch (e) {
-      if (Date.now() > until) throw e;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-  }
-}
 
 async function firstPage(browser) {
   for (;;) {
@@ -44,7 +29,8 @@ const fcpEpoch = (page) =>
       new Promise((resolve) => {
         new PerformanceObserver((list) => {
           for (const e of list.getEntries())
-            if (e.name === "first-contentful-paint") resolve(performance.timeOrigin + e.startTime);
+            if (e.name === "first-contentful-paint")
+              resolve(performance.timeOrigin + e.startTime);
         }).observe({ type: "paint", buffered: true });
       }),
   );
@@ -68,7 +54,8 @@ function descendants(pid) {
     }
   }
   const out = [];
-  const walk = (p) => (children.get(p) ?? []).forEach((c) => (out.push(c), walk(c)));
+  const walk = (p) =>
+    (children.get(p) ?? []).forEach((c) => (out.push(c), walk(c)));
   walk(pid);
   return out;
 }
@@ -80,9 +67,11 @@ async function startOnce(exe) {
     env: { ...process.env, QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${port}` },
     stdio: "ignore",
   });
-  const browser = await attach(port);
+  const browser = await attach(port, 50);
   const page = await firstPage(browser);
-  await page.waitForFunction(() => document.readyState === "complete", { timeout: 30_000 });
+  await page.waitForFunction(() => document.readyState === "complete", {
+    timeout: 30_000,
+  });
   const fcp = await fcpEpoch(page);
   return { child, browser, page, startMs: fcp - t0 };
 }
@@ -108,8 +97,12 @@ for (let i = 0; i < rounds; i++) {
 
 const ratio = median(app) / median(bare);
 console.log(`rounds: ${rounds}`);
-console.log(`bare QtWebEngine window, spawn → first contentful paint: median ${median(bare).toFixed(0)} ms  (${bare.map((x) => x.toFixed(0)).join(", ")})`);
-console.log(`trovik_controller, spawn → first contentful paint:       median ${median(app).toFixed(0)} ms  (${app.map((x) => x.toFixed(0)).join(", ")})`);
+console.log(
+  `bare QtWebEngine window, spawn → first contentful paint: median ${median(bare).toFixed(0)} ms  (${bare.map((x) => x.toFixed(0)).join(", ")})`,
+);
+console.log(
+  `trovik_controller, spawn → first contentful paint:       median ${median(app).toFixed(0)} ms  (${app.map((x) => x.toFixed(0)).join(", ")})`,
+);
 console.log(`ratio program / reference: ${ratio.toFixed(2)} (target ≤ 1.30)`);
 if (process.env.BENCH_NO_RIG) process.exit(0);
 
@@ -117,9 +110,8 @@ if (process.env.BENCH_NO_RIG) process.exit(0);
 // the idle memory.
 const run = await startOnce(`${bin}/trovik_controller`);
 const { page } = run;
-const button = await page.waitForSelector('::-p-aria(Switch 2[role="button"])');
-await button.click();
-const row = await page.waitForSelector(".chooser-row ::-p-text(Bench Rig)", { timeout: 30_000 });
+await clickButton(page, "Switch 2");
+const row = await chooserRow(page, "Bench Rig");
 const patchMs = await page.evaluate(
   (el) =>
     new Promise((resolve) => {
@@ -140,5 +132,9 @@ const helpers = descendants(run.child.pid);
 const helperKb = helpers.reduce((sum, p) => sum + rssKb(p), 0);
 await stop(run);
 
-console.log(`pick in the chooser → first rig:patch drawn: ${patchMs.toFixed(0)} ms`);
-console.log(`resident memory, rig connected and idle: host ${(hostKb / 1024).toFixed(1)} MiB; web engine helpers (${helpers.length} processes) ${(helperKb / 1024).toFixed(1)} MiB`);
+console.log(
+  `pick in the chooser → first rig:patch drawn: ${patchMs.toFixed(0)} ms`,
+);
+console.log(
+  `resident memory, rig connected and idle: host ${(hostKb / 1024).toFixed(1)} MiB; web engine helpers (${helpers.length} processes) ${(helperKb / 1024).toFixed(1)} MiB`,
+);

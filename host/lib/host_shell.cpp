@@ -35,7 +35,9 @@ QWebEngineScript webChannelScript() {
 
 }  // namespace
 
-HostShell::HostShell(CommandTable& commands, QObject* parent) : QObject(parent) {
+HostShell::HostShell(CommandTable& commands, const std::vector<std::string>& pageEvents,
+                     QObject* parent)
+    : QObject(parent) {
   // A persistent profile keeps the page's local storage between runs.
   profile_ = new QWebEngineProfile(QStringLiteral("main"), this);
   profile_->setPersistentStoragePath(
@@ -51,7 +53,7 @@ HostShell::HostShell(CommandTable& commands, QObject* parent) : QObject(parent) 
   page_->scripts().insert(webChannelScript());
 
   channel_ = new QWebChannel(this);
-  bridge_ = new PageBridge(commands, this);
+  bridge_ = new PageBridge(commands, pageEvents, this);
   channel_->registerObject(QStringLiteral("bridge"), bridge_);
   page_->setWebChannel(channel_);
 }

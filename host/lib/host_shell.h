@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/command_table.h"
 
@@ -20,7 +22,9 @@ class AssetSchemeHandler;
 class HostShell final : public QObject {
   Q_OBJECT
  public:
-  explicit HostShell(CommandTable& commands, QObject* parent = nullptr);
+  // `pageEvents`: the host events the page listens to.
+  HostShell(CommandTable& commands, const std::vector<std::string>& pageEvents,
+            QObject* parent = nullptr);
   ~HostShell() override;
 
   // Creates the window "main" from the saved state and loads "index.html".

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "app/app_model.h"
+#include "app/page_contract.h"
 #include "core/command_table.h"
 #include "core/log.h"
 #include "host/ble/ble_backend_bluez.h"
@@ -111,7 +112,8 @@ int main(int argc, char* argv[]) {
   app::AppModel model(clock, commands, prefs, random, log);
   model.start();
 
-  host::HostShell shell(commands);
+  const std::vector<const char*> events = app::pageEvents();
+  host::HostShell shell(commands, {events.begin(), events.end()});
   shell.open();
   const int code = app.exec();
   (void)IDENTITY_NOTE;

@@ -21,10 +21,15 @@ QString toJsonText(const Json& value) {
   return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-PageBridge::PageBridge(CommandTable& table, QObject* parent) : QObject(parent), table_(table) {
-  events_ = table_.listenAll([this](const std::string& name, const Json& payload) {
-    Q_EMIT event(QString::fromStdString(name), toJsonText(payload));
-  });
+PageBridge::PageBridge(CommandTable& table, const std::vector<std::string>& pageEvents,
+                       QObject* parent)
+    : QObject(parent), table_(table) {
+  for (const std::string& name : pageEvents) {
+    events_.push_back(
+        table_.listen(name, [this, qName = QString::fromStdString(name)](const Json& payload) {
+          Q_EMIT event(qName, toJsonText(payload));
+        }));
+  }
 }
 
 void PageBridge::invoke(int callId, const QString& name, const QString& argsJson) {

@@ -48,7 +48,11 @@ std::optional<std::string> PreferenceFile::get(std::string_view key) const {
   return it->second;
 }
 
+// A write of the value already stored changes nothing on disk: the rig's reports re-store
+// the same values many times a second, and each save is a synced write of the whole file.
 void PreferenceFile::set(std::string_view key, std::string_view value) {
+  const auto it = values_.find(key);
+  if (it != values_.end() && it->second == value) return;
   values_[std::string(key)] = std::string(value);
   save();
 }

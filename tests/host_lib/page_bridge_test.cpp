@@ -35,7 +35,7 @@ struct Fixture {
 
 TEST(PageBridge, AnswersEachCallByIdWithTheResultOrTheErrorText) {
   Fixture f;
-  PageBridge bridge(f.table);
+  PageBridge bridge(f.table, {});
   QSignalSpy replies(&bridge, &PageBridge::replied);
   bridge.invoke(1, QStringLiteral("echo"), QStringLiteral(R"({"value":{"a":[1,2,"é"]}})"));
   bridge.invoke(2, QStringLiteral("refuse"), QStringLiteral("{}"));
@@ -60,7 +60,7 @@ TEST(PageBridge, AnswersEachCallByIdWithTheResultOrTheErrorText) {
 
 TEST(PageBridge, ALateAnswerComesWhenTheCommandFinishes) {
   Fixture f;
-  PageBridge bridge(f.table);
+  PageBridge bridge(f.table, {});
   QSignalSpy replies(&bridge, &PageBridge::replied);
   bridge.invoke(7, QStringLiteral("slow"), QStringLiteral("{}"));
   EXPECT_EQ(replies.count(), 0);
@@ -72,22 +72,23 @@ TEST(PageBridge, ALateAnswerComesWhenTheCommandFinishes) {
 // Regression guard: a command that finishes after the page's bridge is gone must not touch it.
 TEST(PageBridge, AnswerAfterTheBridgeIsGoneIsDropped) {
   Fixture f;
-  auto bridge = std::make_unique<PageBridge>(f.table);
+  auto bridge = std::make_unique<PageBridge>(f.table, std::vector<std::string>{});
   bridge->invoke(8, QStringLiteral("slow"), QStringLiteral("{}"));
   bridge.reset();
   f.later.set(Json(1));  // would crash if the reply reached the deleted bridge
   SUCCEED();
 }
 
-TEST(PageBridge, ForwardsEveryHostEventUntilDestroyed) {
+TEST(PageBridge, ForwardsThePagesEventsOnlyAndUntilDestroyed) {
   Fixture f;
   std::vector<std::pair<QString, QString>> seen;
   {
-    PageBridge bridge(f.table);
+    PageBridge bridge(f.table, {"rig:patch", "ble:scan"});
     QObject::connect(&bridge, &PageBridge::event,
                      [&](const QString& n, const QString& p) { seen.emplace_back(n, p); });
     f.table.emit("rig:patch", Json{{"temperature", 420}});
     f.table.emit("ble:scan", Json{{"deviceId", "AA:BB"}, {"rssi", nullptr}});
+    f.table.emit("local:command", Json{{"id", "c1"}});  // not one of the page's
   }
   f.table.emit("rig:patch", Json{{"temperature", 421}});
   ASSERT_EQ(seen.size(), 2u);

@@ -1,6 +1,7 @@
 #include "host/lib/preference_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,27 @@ TEST(PreferenceFile, ValuesSurviveARestartAndTheFileIsTheUsersOnly) {
   EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                         QFileDevice::WriteGroup | QFileDevice::WriteOther),
             0);
+}
+
+// Each save replaces the file (a new inode); re-storing a value must not, or the rig's
+// reports, which re-store the same values many times a second, keep the disk busy.
+TEST(PreferenceFile, StoringTheValueAlreadyThereDoesNotRewriteTheFile) {
+  QTemporaryDir tmp;
+  PreferenceFile prefs(tmp.path());
+  const std::string path =
+      QDir(tmp.path()).filePath(QStringLiteral("preferences.json")).toStdString();
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  prefs.set("switch2_device_type", "switch2");
+  const auto first = inode();
+  ASSERT_NE(first, 0u);
+  prefs.set("switch2_device_type", "switch2");
+  EXPECT_EQ(inode(), first);
+  prefs.set("switch2_device_type", "switchgo");
+  EXPECT_NE(inode(), first);
+  EXPECT_EQ(PreferenceFile(tmp.path()).get("switch2_device_type"), "switchgo");
 }
 
 TEST(PreferenceFile, UnreadableFileCountsAsEmptyAndIsKeptAside) {

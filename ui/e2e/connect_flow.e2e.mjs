@@ -1,57 +1,15 @@
 // Drives the real program's window: the connect screen, the device chooser on rig-sim,
 // the live readout, disconnecting, and a cancelled chooser with its error toast.
 // Usage: node e2e/connect_flow.e2e.mjs <remote debugging port> <artifacts folder>
-import puppeteer from "puppeteer-core";
 import { join } from "node:path";
+import { LIMIT, appPage, attach, check, chooserRow, clickButton, hasText } from "./window.mjs";
 
 const [port, artifacts] = process.argv.slice(2);
-const LIMIT = 20_000;
-
-function check(ok, what) {
-  if (!ok) throw new Error(`e2e: ${what}`);
-  console.log(`ok - ${what}`);
-}
-
-// The debugging port opens a moment after the program starts; try for at most 30 s.
-async function attach() {
-  const until = Date.now() + 30_000;
-  for (;;) {
-    try {
-      return await puppeteer.connect({
-        browserURL: `http://127.0.0.1:${port}`,
-        defaultViewport: null,
-      });
-    } catch (e) {
-      if (Date.now() > until) throw e;
-      await new Promise((r) => setTimeout(r, 250));
-    }
-  }
-}
-
-async function appPage(browser) {
-  const until = Date.now() + LIMIT;
-  for (;;) {
-    const page = (await browser.pages()).find((p) => p.url().startsWith("trovik://ui/"));
-    if (page) return page;
-    if (Date.now() > until) throw new Error("e2e: the page never loaded");
-    await new Promise((r) => setTimeout(r, 250));
-  }
-}
-
-const hasText = (page, text) =>
-  page.waitForFunction((t) => document.body.innerText.includes(t), { timeout: LIMIT }, text);
-
-async function clickButton(page, label) {
-  const button = await page.waitForSelector(`::-p-aria(${label}[role="button"])`, {
-    timeout: LIMIT,
-  });
-  await button.click();
-}
 
 const readTemperature = (page) =>
   page.$eval('[data-testid="temperature"]', (el) => Number.parseInt(el.textContent, 10));
 
-const browser = await attach();
+const browser = await attach(port);
 try {
   const page = await appPage(browser);
   await hasText(page, "Connect your Switch");
@@ -89,7 +47,7 @@ try {
   await hasText(page, "Trovik E2E");
   check(true, "the chooser lists the simulated rig");
   await page.screenshot({ path: join(artifacts, "device-chooser.png") });
-  const row = await page.waitForSelector(".chooser-row ::-p-text(Trovik E2E)", { timeout: LIMIT });
+  const row = await chooserRow(page, "Trovik E2E");
   await row.click();
   await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
   check(

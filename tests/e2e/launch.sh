@@ -1,0 +1,92 @@
+# Shared start-up for the end-to-end tests and the start-up benchmark (source it):
+# a private Xvfb display, rig-sim on its private bus with its frame log in a file, and the
+# real program as a fresh user with its web engine's remote debugging port open.
+# Everything started here is stopped when the sourcing script exits.
+#   e2e_start_display
+#   e2e_start_rig_sim <rig-sim args…>        sets E2E_BUS; frames go to $E2E_WORK/rig-sim.log
+#   e2e_write_prefs '<json object>'          the fresh user's preferences.json
+#   e2e_start_program <bin folder>           sets E2E_APP (pid) and E2E_DEBUG_PORT
+#   e2e_env                                  prints the environment the program runs with
+E2E_WORK=$(mktemp -d)
+E2E_PIDS=()
+e2e_cleanup() {
+  for p in "${E2E_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+e2e_start_display() {
+  mkfifo "$E2E_WORK/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$E2E_WORK/display" \
+    2>"$E2E_WORK/xvfb.log" &
+  E2E_PIDS+=($!)
+  IFS= read -r -t 20 E2E_DISPLAY <"$E2E_WORK/display" || {
+    echo "e2e: Xvfb did not start" >&2
+    return 1
+  }
+}
+
+# rig-sim writes its bus address as the first line, then one line per frame.
+e2e_start_rig_sim() {
+  : >"$E2E_WORK/rig-sim.log"
+  "$E2E_BIN/rig-sim" "$@" </dev/null >"$E2E_WORK/rig-sim.log" 2>"$E2E_WORK/rig-sim.err" &
+  E2E_PIDS+=($!)
+  local until=$((SECONDS + 20)) line=
+  while [ "$SECONDS" -lt "$until" ]; do
+    IFS= read -r line <"$E2E_WORK/rig-sim.log" || true
+    if [[ $line == DBUS_SYSTEM_BUS_ADDRESS=* ]]; then
+      E2E_BUS=${line#DBUS_SYSTEM_BUS_ADDRESS=}
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "e2e: rig-sim did not start" >&2
+  cat "$E2E_WORK/rig-sim.err" >&2
+  return 1
+}
+
+e2e_config_folder() { echo "$E2E_WORK/config/com.trovik.dabber.desktop"; }
+
+e2e_write_prefs() {
+  mkdir -p "$(e2e_config_folder)"
+  printf '%s\n' "$1" >"$(e2e_config_folder)/preferences.json"
+  chmod 600 "$(e2e_config_folder)/preferences.json"
+}
+
+e2e_free_port() {
+  node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
+}
+
+e2e_env() {
+  echo "HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/config XDG_DATA_HOME=$E2E_WORK/data" \
+    "XDG_CACHE_HOME=$E2E_WORK/cache XDG_RUNTIME_DIR=$E2E_WORK DISPLAY=:$E2E_DISPLAY" \
+    "DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS"
+}
+
+e2e_start_program() {
+  mkdir -p "$E2E_WORK/home"
+  E2E_DEBUG_PORT=$(e2e_free_port)
+  # shellcheck disable=SC2046
+  env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(e2e_env) \
+    QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$E2E_DEBUG_PORT" \
+    "$E2E_BIN/trovik_controller" >"$E2E_WORK/app.log" 2>&1 &
+  E2E_APP=$!
+  E2E_PIDS+=("$E2E_APP")
+}
+
+# Ends the test: fails when the program died on the way, and shows its log on failure.
+e2e_finish() {
+  local status=$1
+  if ! kill -0 "$E2E_APP" 2>/dev/null; then
+    echo "e2e: the program ended early" >&2
+    status=1
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "---- program log" >&2
+    tail -40 "$E2E_WORK/app.log" >&2
+    echo "---- rig-sim log (last frames)" >&2
+    tail -20 "$E2E_WORK/rig-sim.log" >&2
+  fi
+  return "$status"
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# End to end: the local control API of the real program (under Xvfb, with rig-sim), switched
+# on through the preference file, driven over real HTTP on 127.0.0.1:8787
+# (ui/e2e/local_api.e2e.mjs).
+# Usage: tests/e2e/local_api.sh [bin folder] [artifacts folder]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+E2E_BIN=${1:-$root/build/bin}
+artifacts=${2:-$root/build/artifacts}
+mkdir -p "$artifacts"
+# shellcheck source=launch.sh
+source "$root/tests/e2e/launch.sh"
+
+# The API's port is fixed; another program on it would answer in our place.
+if (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; then
+  echo "e2e: 127.0.0.1:8787 is already taken; stop the program that holds it" >&2
+  exit 1
+fi
+
+e2e_start_display
+e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E"
+e2e_write_prefs '{"switch2_local_enabled": "1", "switch2_social_enabled": "1"}'
+e2e_start_program
+
+status=0
+(cd "$root/ui" && node e2e/local_api.e2e.mjs "$E2E_DEBUG_PORT" "$artifacts" \
+  "$(e2e_config_folder)/preferences.json" "$E2E_WORK/rig-sim.log") || status=$?
+e2e_finish "$status"
