@@ -4,7 +4,7 @@
 
 namespace trovik::host {
 
-void addSystemCommands(CommandTable& table, SystemActions actions) {
+void addSystemCommands(CommandTable& table, const SystemActions& actions) {
   table.add(CMD_OPENER_OPEN, {{"url", ArgType::Text}},
             [open = actions.openUrl](Json args) -> Task<CommandResult> {
               const std::string url = args["url"].get<std::string>();

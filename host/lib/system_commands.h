@@ -19,6 +19,6 @@ struct SystemActions {
 
 // Registers opener_open {url} (only http, https, mailto and tel addresses) and
 // process_restart {}.
-void addSystemCommands(CommandTable& table, SystemActions actions);
+void addSystemCommands(CommandTable& table, const SystemActions& actions);
 
 }  // namespace trovik::host

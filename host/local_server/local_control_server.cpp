@@ -107,7 +107,7 @@ void LocalControlServer::configure(std::string token) {
   token_ = std::move(token);
 }
 
-void LocalControlServer::publishState(bool enabled, Json state, std::string updatedAt) {
+void LocalControlServer::publishState(bool enabled, const Json& state, std::string updatedAt) {
   // Readers may poll as often as they like: the state is serialised here, once.
   std::optional<std::string> text;
   if (!state.is_null()) text = jsonText(state);
@@ -196,7 +196,7 @@ HttpAnswer LocalControlServer::runCommand(std::string_view body) {
     pending_.erase(id);
   }
   if (!answer) return {504, Json{{"ok", false}, {"error", NO_ANSWER}}};
-  return {200, std::move(*answer)};
+  return {200, *answer};
 }
 
 HttpAnswer LocalControlServer::handle(std::string_view method, std::string_view target,

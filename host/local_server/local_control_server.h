@@ -25,8 +25,8 @@ struct ServerOptions {
   int backlog = 128;
   std::chrono::milliseconds commandWait{6000};  // how long a command waits for the page
   std::chrono::milliseconds bindRetry{2000};
-  std::chrono::milliseconds idleLimit{10000};  // a client silent this long is dropped
-  std::size_t bodyLimit = 64 * 1024;           // larger bodies answer 413 unread
+  std::chrono::milliseconds idleLimit{10000};      // a client silent this long is dropped
+  std::size_t bodyLimit = std::size_t{64} * 1024;  // larger bodies answer 413 unread
 };
 
 // Pushes a host event to the page. Called on request threads; the host forwards it to the
@@ -72,7 +72,7 @@ class LocalControlServer {
 
   // The four operations behind the host commands.
   void configure(std::string token);
-  void publishState(bool enabled, Json state, std::string updatedAt);
+  void publishState(bool enabled, const Json& state, std::string updatedAt);
   std::uint64_t callCount() const { return callCount_.load(); }
   void commandResult(const std::string& id, Json result);
 

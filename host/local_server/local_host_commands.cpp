@@ -11,7 +11,7 @@ void registerLocalCommands(CommandTable& table, LocalControlServer& server) {
     co_return Json(nullptr);
   });
   table.add(CMD_PUBLISH_STATE, publishStateArgs(), [&server](Json args) -> Task<CommandResult> {
-    server.publishState(args["enabled"].get<bool>(), std::move(args["state"]),
+    server.publishState(args["enabled"].get<bool>(), args["state"],
                         args["updatedAt"].get<std::string>());
     co_return Json(nullptr);
   });
