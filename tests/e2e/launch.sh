@@ -58,10 +58,12 @@ e2e_free_port() {
   node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
 }
 
+# The web engine's sandbox needs user namespaces, which containers and CI machines often lack;
+# the tests load only the program's own page, so they run without it.
 e2e_env() {
   echo "HOME=$E2E_WORK/home XDG_CONFIG_HOME=$E2E_WORK/config XDG_DATA_HOME=$E2E_WORK/data" \
     "XDG_CACHE_HOME=$E2E_WORK/cache XDG_RUNTIME_DIR=$E2E_WORK DISPLAY=:$E2E_DISPLAY" \
-    "DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS"
+    "DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS QTWEBENGINE_DISABLE_SANDBOX=1"
 }
 
 e2e_start_program() {
