@@ -85,24 +85,18 @@ void AppSettingsStore::write(AppSetting field, const SettingValue& value) {
 }
 
 Subscription AppSettingsStore::subscribe(SettingsListener listener) {
-  auto entry = std::make_shared<SettingsListener>(std::move(listener));
-  listeners_.push_back(entry);
-  return Subscription([this, weak = std::weak_ptr(entry)] {
-    auto l = weak.lock();
-    std::erase(listeners_, l);
-  });
+  return listeners_.add(std::move(listener));
 }
 
 void AppSettingsStore::notify(SettingsSource source) {
   const AppSettings now = read();
-  const auto snapshot = listeners_;
-  for (const auto& l : snapshot) {
+  listeners_.forEach([&](const SettingsListener& listener) {
     try {
-      (*l)(now, source);
+      listener(now, source);
     } catch (const std::exception& e) {
       log_.log(std::string("settings listener failed: ") + e.what());
     }
-  }
+  });
 }
 
 AppSettings AppSettingsStore::applyRemote(const RemoteAppSettings& remote) {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "core/host_commands.h"
+#include "core/listener_list.h"
 #include "core/log.h"
 #include "core/preference_store.h"
 
@@ -78,7 +77,7 @@ class AppSettingsStore {
 
   PreferenceStore& prefs_;
   Logger& log_;
-  std::vector<std::shared_ptr<SettingsListener>> listeners_;
+  ListenerList<void(const AppSettings&, SettingsSource)> listeners_;
 };
 
 }  // namespace trovik::app

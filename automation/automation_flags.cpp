@@ -8,14 +8,11 @@ void AutomationFlags::write(const char* key, bool on) {
 }
 
 Subscription AutomationFlags::onChanged(std::function<void()> listener) {
-  auto entry = std::make_shared<std::function<void()>>(std::move(listener));
-  listeners_.push_back(entry);
-  return Subscription([this, weak = std::weak_ptr(entry)] { std::erase(listeners_, weak.lock()); });
+  return listeners_.add(std::move(listener));
 }
 
 void AutomationFlags::announce() {
-  const auto snapshot = listeners_;
-  for (const auto& l : snapshot) (*l)();
+  listeners_.notify();
 }
 
 }  // namespace trovik::automation

@@ -1,10 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "core/host_commands.h"
+#include "core/listener_list.h"
 #include "core/preference_store.h"
 
 namespace trovik::automation {
@@ -36,7 +35,7 @@ class AutomationFlags {
   void write(const char* key, bool on);
 
   PreferenceStore& prefs_;
-  std::vector<std::shared_ptr<std::function<void()>>> listeners_;
+  ListenerList<void()> listeners_;
 };
 
 }  // namespace trovik::automation

@@ -1,7 +1,5 @@
 #include "core/command_table.h"
 
-#include <algorithm>
-
 namespace trovik {
 namespace {
 
@@ -84,33 +82,19 @@ Task<CommandResult> CommandTable::invoke(std::string name, Json args) {
   co_return co_await handler(std::move(args));
 }
 
-Subscription CommandTable::addListener(std::shared_ptr<Listener> listener) {
-  listeners_.push_back(listener);
-  std::weak_ptr<Listener> weak = listener;
-  return Subscription([this, weak] {
-    auto l = weak.lock();
-    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+Subscription CommandTable::listen(std::string event, EventHandler handler) {
+  return listeners_.add([event = std::move(event), handler = std::move(handler)](
+                            const std::string& name, const Json& payload) {
+    if (name == event) handler(payload);
   });
 }
 
-Subscription CommandTable::listen(std::string event, EventHandler handler) {
-  return addListener(std::make_shared<Listener>(Listener{std::move(event), std::move(handler), {}}));
-}
-
 Subscription CommandTable::listenAll(AnyEventHandler handler) {
-  return addListener(std::make_shared<Listener>(Listener{{}, {}, std::move(handler)}));
+  return listeners_.add(std::move(handler));
 }
 
 void CommandTable::emit(const std::string& event, const Json& payload) {
-  // A handler may add or remove listeners; deliver to a snapshot, skipping removed ones.
-  const auto snapshot = listeners_;
-  for (const auto& l : snapshot) {
-    if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
-    if (l->anyHandler)
-      l->anyHandler(event, payload);
-    else if (l->event == event)
-      l->handler(payload);
-  }
+  listeners_.notify(event, payload);
 }
 
 }  // namespace trovik

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/host_commands.h"
+#include "core/listener_list.h"
 
 namespace trovik {
 
@@ -44,15 +44,9 @@ class CommandTable final : public HostCommands {
     std::vector<ArgSpec> args;
     CommandHandler handler;
   };
-  struct Listener {
-    std::string event;  // empty: all events
-    EventHandler handler;
-    AnyEventHandler anyHandler;
-  };
-  Subscription addListener(std::shared_ptr<Listener> listener);
 
   std::map<std::string, Command> commands_;
-  std::vector<std::shared_ptr<Listener>> listeners_;
+  ListenerList<void(const std::string& event, const Json& payload)> listeners_;
 };
 
 }  // namespace trovik

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "core/subscription.h"
 #include "core/task.h"
 
 namespace trovik {
@@ -15,31 +16,6 @@ using Json = nlohmann::ordered_json;
 // A host command's answer: its JSON result, or its one plain error text.
 using CommandResult = Result<Json>;
 using EventHandler = std::function<void(const Json& payload)>;
-
-// Keeps an event listener registered; destroying or resetting it unregisters the listener.
-class Subscription {
- public:
-  Subscription() = default;
-  explicit Subscription(std::function<void()> unsubscribe) : unsubscribe_(std::move(unsubscribe)) {}
-  Subscription(Subscription&& other) noexcept : unsubscribe_(std::exchange(other.unsubscribe_, {})) {}
-  Subscription& operator=(Subscription&& other) noexcept {
-    if (this != &other) {
-      reset();
-      unsubscribe_ = std::exchange(other.unsubscribe_, {});
-    }
-    return *this;
-  }
-  Subscription(const Subscription&) = delete;
-  Subscription& operator=(const Subscription&) = delete;
-  ~Subscription() { reset(); }
-  void reset() {
-    if (auto f = std::exchange(unsubscribe_, {})) f();
-  }
-  bool active() const { return static_cast<bool>(unsubscribe_); }
-
- private:
-  std::function<void()> unsubscribe_;
-};
 
 // The host command table as the core sees it: named commands taking one JSON object, and
 // named events ("ble:notify") with a JSON payload.
