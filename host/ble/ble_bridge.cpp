@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <type_traits>
 
 #include "host/ble/uuid_text.h"
 #include "rig/ble_commands.h"
@@ -268,53 +269,55 @@ Task<Result<BleBridge::Target>> BleBridge::lookup(const std::string& deviceId,
   co_return fail("Characteristic " + *characteristic + " not found in service " + *service);
 }
 
+template <class Op>
+Task<CommandResult> BleBridge::onCharacteristic(std::string deviceId, std::string service,
+                                                std::string characteristic, const char* timedOut,
+                                                Op op) {
+  auto target = co_await lookup(deviceId, service, characteristic);
+  if (!target) co_return fail(target.error());
+  auto answer = co_await op(*target).waitFor(clock_, OPERATION_LIMIT);
+  if (!answer) co_return fail(timedOut);
+  if (!answer->ok()) co_return fail(answer->error());
+  if constexpr (std::is_same_v<decltype(*answer), Result<Bytes>&>)
+    co_return bytesJson(answer->value());
+  else
+    co_return Json(nullptr);
+}
+
 Task<CommandResult> BleBridge::write(std::string deviceId, std::string service,
                                      std::string characteristic, Json value) {
   auto bytes = bytesArg(value);
   if (!bytes) co_return fail(bytes.error());
-  auto target = co_await lookup(deviceId, service, characteristic);
-  if (!target) co_return fail(target.error());
   // With response when the characteristic offers it, so the rig's acceptance is known.
-  const bool withResponse = target->characteristic.hasFlag("write");
-  auto done =
-      co_await backend_.write(target->peripheral, target->characteristic, *bytes, withResponse)
-          .waitFor(clock_, OPERATION_LIMIT);
-  if (!done) co_return fail("Write timed out");
-  if (!done->ok()) co_return fail(done->error());
-  co_return Json(nullptr);
+  // The operation is a local, not built in the co_await's arguments: g++ 12 freed the
+  // temporaries made there twice (a lambda with captures next to a std::string).
+  auto writeOp = [this, bytes = std::move(bytes.value())](const Target& t) {
+    return backend_.write(t.peripheral, t.characteristic, bytes, t.characteristic.hasFlag("write"));
+  };
+  co_return co_await onCharacteristic(std::move(deviceId), std::move(service),
+                                      std::move(characteristic), "Write timed out",
+                                      std::move(writeOp));
 }
 
 Task<CommandResult> BleBridge::read(std::string deviceId, std::string service,
                                     std::string characteristic) {
-  auto target = co_await lookup(deviceId, service, characteristic);
-  if (!target) co_return fail(target.error());
-  auto value = co_await backend_.read(target->peripheral, target->characteristic)
-                   .waitFor(clock_, OPERATION_LIMIT);
-  if (!value) co_return fail("Read timed out");
-  if (!value->ok()) co_return fail(value->error());
-  co_return bytesJson(value->value());
+  return onCharacteristic(
+      std::move(deviceId), std::move(service), std::move(characteristic), "Read timed out",
+      [this](const Target& t) { return backend_.read(t.peripheral, t.characteristic); });
 }
 
 Task<CommandResult> BleBridge::startNotifications(std::string deviceId, std::string service,
                                                   std::string characteristic) {
-  auto target = co_await lookup(deviceId, service, characteristic);
-  if (!target) co_return fail(target.error());
-  auto done = co_await backend_.subscribe(target->peripheral, target->characteristic)
-                  .waitFor(clock_, OPERATION_LIMIT);
-  if (!done) co_return fail("Subscribe timed out");
-  if (!done->ok()) co_return fail(done->error());
-  co_return Json(nullptr);
+  return onCharacteristic(
+      std::move(deviceId), std::move(service), std::move(characteristic), "Subscribe timed out",
+      [this](const Target& t) { return backend_.subscribe(t.peripheral, t.characteristic); });
 }
 
 Task<CommandResult> BleBridge::stopNotifications(std::string deviceId, std::string service,
                                                  std::string characteristic) {
-  auto target = co_await lookup(deviceId, service, characteristic);
-  if (!target) co_return fail(target.error());
-  auto done = co_await backend_.unsubscribe(target->peripheral, target->characteristic)
-                  .waitFor(clock_, OPERATION_LIMIT);
-  if (!done) co_return fail("Unsubscribe timed out");
-  if (!done->ok()) co_return fail(done->error());
-  co_return Json(nullptr);
+  return onCharacteristic(
+      std::move(deviceId), std::move(service), std::move(characteristic), "Unsubscribe timed out",
+      [this](const Target& t) { return backend_.unsubscribe(t.peripheral, t.characteristic); });
 }
 
 }  // namespace trovik::ble

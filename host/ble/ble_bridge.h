@@ -62,6 +62,11 @@ class BleBridge {
   std::optional<std::string> findPeripheral(const std::string& deviceId) const;
   Task<Result<Target>> lookup(const std::string& deviceId, const std::string& service,
                               const std::string& characteristic);
+  // Runs `op` on the looked-up characteristic within OPERATION_LIMIT: the command answers with
+  // the value read (null for the other operations), the backend's error, or `timedOut`.
+  template <class Op>
+  Task<CommandResult> onCharacteristic(std::string deviceId, std::string service,
+                                       std::string characteristic, const char* timedOut, Op op);
   void onAdapterEvent(const AdapterEvent& event);
   void emitScan(const std::string& peripheral);
   void disconnectRoutine(const std::string& deviceId);
