@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "rig/gatt_layout.h"
 #include "tools/rig-sim/hex.h"
 
 namespace trovik::rigsim {
@@ -26,20 +27,11 @@ constexpr int TICK_MS = 500;
 constexpr int SERVICES_RESOLVE_MS = 20;
 constexpr int CONNECT_GIVE_UP_MS = 5000;
 
-QString base16(const char* short16) {
-  return QStringLiteral("0000%1-0000-1000-8000-00805f9b34fb").arg(QLatin1String(short16));
-}
+// The Client Characteristic Configuration descriptor under the notify characteristic.
+const QString CCCD_UUID = QStringLiteral("00002902-0000-1000-8000-00805f9b34fb");
 
-// The UUIDs each model shows on the air and in its GATT table.
-struct Layout {
-  QString advertised, frameService, write, notify;
-};
-Layout layoutOf(rig::DeviceType model) {
-  if (model == rig::DeviceType::SwitchGo)
-    return {base16("55e4"), QStringLiteral("55535343-fe7d-4ae5-8fa9-9fafd205e455"),
-            QStringLiteral("49535343-8841-43f4-a8d4-ecbe34729bb3"),
-            QStringLiteral("49535343-1e4d-4bd9-ba61-23c647249616")};
-  return {base16("fee7"), base16("fee7"), base16("fec1"), base16("fec2")};
+QString text(const std::string& uuid) {
+  return QString::fromStdString(uuid);
 }
 
 QStringList writeFlags(WriteFlags flags) {
@@ -89,10 +81,10 @@ std::uint64_t monotonicNs() {
 }  // namespace
 
 struct FakeBluez::Rig {
-  explicit Rig(const RigConfig& c) : config(c), model(c), layout(layoutOf(c.model)) {}
+  explicit Rig(const RigConfig& c) : config(c), model(c), layout(rig::gattLayout(c.model)) {}
   RigConfig config;
   RigModel model;
-  Layout layout;
+  rig::GattLayout layout;  // the UUIDs this model shows on the air and in its GATT table
   QString dev, firmware, write, notify;
   bool present = false;
   bool gattAdded = false;
@@ -307,7 +299,7 @@ void FakeBluez::appear(Rig& rig) {
                          {QStringLiteral("LegacyPairing"), false},
                          {QStringLiteral("Connected"), false},
                          {QStringLiteral("ServicesResolved"), false},
-                         {QStringLiteral("UUIDs"), QStringList{rig.layout.advertised}},
+                         {QStringLiteral("UUIDs"), QStringList{text(rig.layout.advertisedService)}},
                          {QStringLiteral("Adapter"), path(ADAPTER_PATH)},
                          {QStringLiteral("RSSI"),
                           QVariant::fromValue<qint16>(static_cast<qint16>(rig.config.rssi))}}}});
@@ -360,35 +352,36 @@ void FakeBluez::resolveServices(Rig& rig) {
     const QString frame = rig.dev + QStringLiteral("/service000c");
     tree_->add(info,
                {{SERVICE,
-                 {{QStringLiteral("UUID"), base16("180a")},
+                 {{QStringLiteral("UUID"), text(rig::DEVICE_INFORMATION_SERVICE)},
                   {QStringLiteral("Primary"), true},
                   {QStringLiteral("Device"), path(rig.dev)},
                   {QStringLiteral("Includes"), QVariant::fromValue(QList<QDBusObjectPath>())}}}});
-    tree_->add(rig.firmware, {{CHARACTERISTIC,
-                               {{QStringLiteral("UUID"), base16("2a28")},
-                                {QStringLiteral("Service"), path(info)},
-                                {QStringLiteral("Value"), QByteArray()},
-                                {QStringLiteral("Flags"), QStringList{QStringLiteral("read")}}}}});
+    tree_->add(rig.firmware,
+               {{CHARACTERISTIC,
+                 {{QStringLiteral("UUID"), text(rig::SOFTWARE_REVISION_CHARACTERISTIC)},
+                  {QStringLiteral("Service"), path(info)},
+                  {QStringLiteral("Value"), QByteArray()},
+                  {QStringLiteral("Flags"), QStringList{QStringLiteral("read")}}}}});
     tree_->add(frame,
                {{SERVICE,
-                 {{QStringLiteral("UUID"), rig.layout.frameService},
+                 {{QStringLiteral("UUID"), text(rig.layout.frameService)},
                   {QStringLiteral("Primary"), true},
                   {QStringLiteral("Device"), path(rig.dev)},
                   {QStringLiteral("Includes"), QVariant::fromValue(QList<QDBusObjectPath>())}}}});
     tree_->add(rig.write, {{CHARACTERISTIC,
-                            {{QStringLiteral("UUID"), rig.layout.write},
+                            {{QStringLiteral("UUID"), text(rig.layout.writeCharacteristic)},
                              {QStringLiteral("Service"), path(frame)},
                              {QStringLiteral("Value"), QByteArray()},
                              {QStringLiteral("Flags"), writeFlags(rig.config.writeFlags)}}}});
     tree_->add(rig.notify, {{CHARACTERISTIC,
-                             {{QStringLiteral("UUID"), rig.layout.notify},
+                             {{QStringLiteral("UUID"), text(rig.layout.notifyCharacteristic)},
                               {QStringLiteral("Service"), path(frame)},
                               {QStringLiteral("Value"), QByteArray()},
                               {QStringLiteral("Notifying"), false},
                               {QStringLiteral("Flags"), QStringList{QStringLiteral("notify")}}}}});
     tree_->add(rig.notify + QStringLiteral("/desc0011"),
                {{DESCRIPTOR,
-                 {{QStringLiteral("UUID"), base16("2902")},
+                 {{QStringLiteral("UUID"), CCCD_UUID},
                   {QStringLiteral("Characteristic"), path(rig.notify)},
                   {QStringLiteral("Value"), QByteArray()}}}});
     rig.gattAdded = true;

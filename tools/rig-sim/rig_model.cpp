@@ -14,11 +14,6 @@ constexpr int CLEANING_TEMP_F = 650;
 constexpr int EXTENSION_SECS = 10;
 constexpr std::uint8_t ON = 0xAA;
 
-int celsiusFloor(int f) {
-  const int n = (f - 32) * 5;
-  return n >= 0 ? n / 9 : -((-n + 8) / 9);
-}
-
 std::uint8_t hi(int v) {
   return static_cast<std::uint8_t>((v >> 8) & 0xFF);
 }
@@ -86,7 +81,7 @@ void appendPoint(rig::Bytes& out, const std::optional<rig::CurvePoint>& p) {
     out.insert(out.end(), 5, 0);
     return;
   }
-  const int c = celsiusFloor(p->tempF);
+  const int c = rig::fahrenheitToCelsiusFloor(p->tempF);
   out.insert(out.end(), {hi(p->tempF), lo(p->tempF), hi(c), lo(c), lo(p->timeSecs)});
 }
 
@@ -176,10 +171,11 @@ std::vector<rig::Bytes> RigModel::control(const rig::Bytes& f) {
   activeProfile_ = f[3];
   lightMode_ = f[6];
   autoOffMinutes_ = f[8];
-  unitCode_ = f[9] == 12 ? 12 : 15;
+  unitCode_ = f[9] == rig::UNIT_CODE_C ? rig::UNIT_CODE_C : rig::UNIT_CODE_F;
   haptics_ = f[11] == ON;
   brightness_ = std::min<int>(f[13], 100);
-  offsetF_ = std::clamp(f[14] > 127 ? f[14] - 256 : int{f[14]}, -50, 50);
+  offsetF_ =
+      std::clamp(rig::decodeSignedByte(f[14]), -rig::MAX_TEMP_OFFSET_F, rig::MAX_TEMP_OFFSET_F);
   const int extensions = std::min<int>(f[12], 9);
   const bool heat = f[10] == ON;
   if (heat && !heating_) {
@@ -213,7 +209,8 @@ void RigModel::endSession() {
 
 int RigModel::targetF() const {
   if (cleaning_) return CLEANING_TEMP_F;
-  return std::clamp(profiles_[activeProfile_ - 1].tempF + offsetF_, 250, 650);
+  return std::clamp(profiles_[activeProfile_ - 1].tempF + offsetF_, rig::MIN_TEMP_F,
+                    rig::MAX_TEMP_F);
 }
 
 void RigModel::advance(int ms) {
@@ -260,7 +257,8 @@ void RigModel::rename(std::size_t first, std::size_t count, const rig::Bytes& f)
 
 rig::Bytes RigModel::statusReport() const {
   const Profile& active = profiles_[activeProfile_ - 1];
-  const int shown = unitCode_ == 12 ? celsiusFloor(chamberF_) : chamberF_;
+  const int shown =
+      unitCode_ == rig::UNIT_CODE_C ? rig::fahrenheitToCelsiusFloor(chamberF_) : chamberF_;
   return {0xA9,
           20,
           lo(offsetF_),
@@ -285,7 +283,7 @@ rig::Bytes RigModel::statusReport() const {
 
 rig::Bytes RigModel::profileTemp(int p) const {
   const int f = profiles_[p - 1].tempF;
-  const int c = celsiusFloor(f);
+  const int c = rig::fahrenheitToCelsiusFloor(f);
   return {0xA3, 8, lo(p), hi(f), lo(f), hi(c), lo(c), 0xA3};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "rig/conversions.h"
 #include "rig/rig_types.h"
 #include "tools/rig-sim/rig_config.h"
 
@@ -70,7 +71,7 @@ class RigModel {
   int activeProfile_ = 1;
   int lightMode_ = 26;
   int autoOffMinutes_ = 15;
-  int unitCode_ = 15;
+  int unitCode_ = rig::UNIT_CODE_F;
   bool heating_ = false;
   bool cleaning_ = false;
   bool haptics_ = true;
