@@ -68,7 +68,8 @@ std::vector<BluezMirror::Event> BluezMirror::apply(const QDBusMessage& m) {
   }
   if (m.interface() == bluez::PROPERTIES && m.member() == QLatin1String("PropertiesChanged") &&
       args.size() >= 2)
-    return changed(m.path(), args.at(0).toString(), plain(as<QVariantMap>(args.at(1))));
+    return changed(m.path(), args.at(0).toString(), plain(as<QVariantMap>(args.at(1))),
+                   args.size() >= 3 ? as<QStringList>(args.at(2)) : QStringList());
   return {};
 }
 
@@ -82,11 +83,14 @@ std::vector<BluezMirror::Event> BluezMirror::added(const QString& path,
 }
 
 std::vector<BluezMirror::Event> BluezMirror::changed(const QString& path, const QString& iface,
-                                                     const QVariantMap& props) {
+                                                     const QVariantMap& props,
+                                                     const QStringList& invalidated) {
   auto it = objects_.find(path);
   if (it == objects_.end() || !it->second.contains(iface)) return {};
   QVariantMap& stored = it->second[iface];
   for (auto p = props.begin(); p != props.end(); ++p) stored.insert(p.key(), p.value());
+  // BlueZ invalidates what it no longer knows (RSSI and TxPower once discovery stops).
+  for (const QString& name : invalidated) stored.remove(name);
 
   std::vector<Event> events;
   if (iface == bluez::DEVICE) {
@@ -138,10 +142,11 @@ bool BluezMirror::hasInterface(const QString& path, const QString& iface) const 
 }
 
 std::optional<QString> BluezMirror::deviceByAddress(const QString& address) const {
-  for (const auto& [path, ifaces] : objects_)
-    if (ifaces.contains(bluez::DEVICE) &&
-        ifaces[bluez::DEVICE].value(QStringLiteral("Address")).toString() == address)
-      return path;
+  for (const auto& [path, ifaces] : objects_) {
+    if (!ifaces.contains(bluez::DEVICE)) continue;
+    const QString own = ifaces[bluez::DEVICE].value(QStringLiteral("Address")).toString();
+    if (own.compare(address, Qt::CaseInsensitive) == 0) return path;
+  }
   return std::nullopt;
 }
 

@@ -58,7 +58,7 @@ class BluezMirror {
   QStringList devicesOf(const QString& adapter) const;
   QVariant property(const QString& path, const QString& iface, const QString& name) const;
   bool hasInterface(const QString& path, const QString& iface) const;
-  // The device's path with this Address, if BlueZ has one.
+  // The device's path with this Address in any letter case (ids are upper-cased), if any.
   std::optional<QString> deviceByAddress(const QString& address) const;
   std::vector<Characteristic> characteristicsOf(const QString& device) const;
   // Subscription state that the client knows before BlueZ announces it.
@@ -66,7 +66,8 @@ class BluezMirror {
 
  private:
   std::vector<Event> added(const QString& path, const InterfaceMap& interfaces);
-  std::vector<Event> changed(const QString& path, const QString& iface, const QVariantMap& props);
+  std::vector<Event> changed(const QString& path, const QString& iface, const QVariantMap& props,
+                             const QStringList& invalidated);
 
   std::map<QString, InterfaceMap> objects_;
 };

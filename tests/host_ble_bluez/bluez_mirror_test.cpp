@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+// Readable QString values in failure messages.
+static void PrintTo(const QString& text, std::ostream* os) {
+  *os << text.toStdString();
+}
+
 namespace trovik::ble {
 namespace {
 
@@ -202,6 +207,18 @@ TEST(BluezMirror, SubscriptionKnownBeforeBlueZAnnouncesItLetsValuesThrough) {
   EXPECT_FALSE(mirror.property(DEV, bluez::GATT_CHARACTERISTIC, s("Notifying")).isValid());
 }
 
+TEST(BluezMirror, ForgetsPropertiesBlueZInvalidates) {
+  // Regression: the last RSSI stayed in the copy after BlueZ said it no longer knew it.
+  BluezMirror mirror;
+  mirror.reset(tree());
+  const auto events = mirror.apply(
+      propertiesChanged(DEV, bluez::DEVICE, {{s("Name"), s("Rig")}}, {s("RSSI"), s("TxPower")}));
+  EXPECT_FALSE(mirror.property(DEV, bluez::DEVICE, s("RSSI")).isValid());
+  EXPECT_EQ(mirror.property(DEV, bluez::DEVICE, s("Name")), QVariant(s("Rig")));
+  EXPECT_EQ(mirror.property(DEV, bluez::DEVICE, s("Address")), QVariant(s("AA:BB:CC:DD:EE:01")));
+  EXPECT_EQ(events.size(), 1u) << "the name change";
+}
+
 TEST(BluezMirror, FindsCharacteristicsByTheirUuidPropertiesInLowerCase) {
   BluezMirror mirror;
   mirror.reset(tree());
@@ -229,6 +246,13 @@ TEST(BluezMirror, FindsAdaptersAndDevicesUntilTheyAreRemoved) {
   EXPECT_EQ(mirror.devicesOf(HCI1), QStringList{OTHER_DEV});
   EXPECT_EQ(mirror.deviceByAddress(s("AA:BB:CC:DD:EE:01")), DEV);
   EXPECT_EQ(mirror.deviceByAddress(s("AA:BB:CC:DD:EE:09")), std::nullopt);
+  // Regression: an address stored in lower case was not found by the upper-cased id the
+  // backend hands out for it.
+  EXPECT_EQ(mirror.deviceByAddress(s("aa:bb:cc:dd:ee:01")), DEV);
+  mirror.reset(
+      {{QDBusObjectPath(DEV), {{bluez::DEVICE, {{s("Address"), s("aa:bb:cc:dd:ee:01")}}}}}});
+  EXPECT_EQ(mirror.deviceByAddress(s("AA:BB:CC:DD:EE:01")), DEV);
+  mirror.reset(tree());
 
   // Removing some of an object's interfaces keeps the rest; removing the last forgets it.
   (void)mirror.apply(interfacesRemoved(DEV, {PROPERTIES_IFACE}));
