@@ -18,14 +18,16 @@ template <typename E>
 Failure<std::decay_t<E>> fail(E&& error) {
   return {std::forward<E>(error)};
 }
-inline Failure<std::string> fail(const char* error) { return {std::string(error)}; }
+inline Failure<std::string> fail(const char* error) {
+  return {std::string(error)};
+}
 
 // A value or an error, returned across module boundaries instead of throwing.
 template <typename T, typename E = std::string>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
-  Result(Failure<E> failure)  // NOLINT: implicit by design
+  Result(Failure<E> failure)                                         // NOLINT: implicit by design
       : v_(std::in_place_index<1>, std::move(failure.error)) {}
 
   bool ok() const { return v_.index() == 0; }

@@ -183,6 +183,8 @@ class SleepAwaiter {
   TimerId timer_ = 0;
 };
 
-inline SleepAwaiter sleepFor(Clock& clock, Duration delay) { return {clock, delay}; }
+inline SleepAwaiter sleepFor(Clock& clock, Duration delay) {
+  return {clock, delay};
+}
 
 }  // namespace trovik

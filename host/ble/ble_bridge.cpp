@@ -55,11 +55,11 @@ void BleBridge::registerCommands() {
     const std::string name = spec.name;
     CommandHandler handler;
     if (name == CMD_INIT) {
-      handler = [this](Json) { return init(); };
+      handler = [this](const Json&) { return init(); };
     } else if (name == CMD_SCAN_START) {
       handler = [this](Json a) { return scanStart(a["services"]); };
     } else if (name == CMD_SCAN_STOP) {
-      handler = [this](Json) { return scanStop(); };
+      handler = [this](const Json&) { return scanStop(); };
     } else if (name == CMD_CONNECT) {
       handler = [this](Json a) {
         return connect(a["deviceId"], a["timeoutMs"].get<std::uint64_t>());
@@ -175,13 +175,13 @@ Task<CommandResult> BleBridge::connect(std::string deviceId, std::uint64_t timeo
       error = discovered->error();
     } else {
       characteristics = std::move(discovered->value());
-      const std::string key = deviceId;
-      auto stream = backend_.openNotifications(*peripheral, [this, key](const Notification& n) {
-        table_.emit(EVENT_NOTIFY, {{"deviceId", key},
-                                   {"service", n.service},
-                                   {"characteristic", n.characteristic},
-                                   {"value", bytesJson(n.value)}});
-      });
+      auto stream =
+          backend_.openNotifications(*peripheral, [this, key = deviceId](const Notification& n) {
+            table_.emit(EVENT_NOTIFY, {{"deviceId", key},
+                                       {"service", n.service},
+                                       {"characteristic", n.characteristic},
+                                       {"value", bytesJson(n.value)}});
+          });
       if (stream)
         notifications = std::move(stream.value());
       else

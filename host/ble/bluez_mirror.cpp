@@ -118,12 +118,11 @@ std::optional<QString> BluezMirror::firstAdapter() const {
 
 QStringList BluezMirror::devicesOf(const QString& adapter) const {
   QStringList out;
-  const QString adapterPath = adapter;
   for (const auto& [path, ifaces] : objects_) {
     if (!ifaces.contains(bluez::DEVICE)) continue;
     if (ifaces[bluez::DEVICE].value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() ==
-            adapterPath ||
-        path.startsWith(adapterPath + QLatin1Char('/')))
+            adapter ||
+        path.startsWith(adapter + QLatin1Char('/')))
       out << path;
   }
   return out;

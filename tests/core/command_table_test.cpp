@@ -13,7 +13,9 @@ struct ArgCase {
   Json args;
   const char* error;  // nullptr: accepted
 };
-void PrintTo(const ArgCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ArgCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandTableArgs : public ::testing::TestWithParam<ArgCase> {};
 
@@ -21,8 +23,7 @@ TEST_P(CommandTableArgs, RejectsMissingOrMistypedArgumentsBeforeRunning) {
   VirtualClock clock;
   CommandTable table;
   int ran = 0;
-  table.add("ble_connect",
-            {{"deviceId", ArgType::Text}, {"timeoutMs", ArgType::UnsignedInteger}},
+  table.add("ble_connect", {{"deviceId", ArgType::Text}, {"timeoutMs", ArgType::UnsignedInteger}},
             [&](Json) -> Task<CommandResult> {
               ++ran;
               co_return Json(nullptr);
@@ -43,9 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CommandTableArgs,
     ::testing::Values(
         ArgCase{"ok", {{"deviceId", "AA:BB"}, {"timeoutMs", 0}}, nullptr},
-        ArgCase{"extra members are ignored",
-                {{"deviceId", "AA"}, {"timeoutMs", 5}, {"x", 1}},
-                nullptr},
+        ArgCase{
+            "extra members are ignored", {{"deviceId", "AA"}, {"timeoutMs", 5}, {"x", 1}}, nullptr},
         ArgCase{"missing timeout",
                 {{"deviceId", "AA"}},
                 "invalid args `timeoutMs` for command `ble_connect`: missing required key"},
@@ -84,9 +84,10 @@ TEST(CommandTable, UnknownCommandIsRefusedAndNullableArgumentsAccepted) {
 TEST(CommandTable, EventsReachNamedAndCatchAllListenersUntilUnsubscribed) {
   CommandTable table;
   std::vector<std::string> seen;
-  Subscription a = table.listen("ble:notify", [&](const Json& p) { seen.push_back("a" + p.dump()); });
-  Subscription all = table.listenAll(
-      [&](const std::string& e, const Json&) { seen.push_back("all:" + e); });
+  Subscription a =
+      table.listen("ble:notify", [&](const Json& p) { seen.push_back("a" + p.dump()); });
+  Subscription all =
+      table.listenAll([&](const std::string& e, const Json&) { seen.push_back("all:" + e); });
   // A listener that removes another during delivery: the removed one hears nothing more.
   Subscription b;
   Subscription c = table.listen("ble:notify", [&](const Json&) {

@@ -101,8 +101,8 @@ struct FakeBluez::Rig {
   std::uint64_t streamStartNs = 0;
 };
 
-FakeBluez::FakeBluez(QDBusConnection bus, std::vector<RigConfig> rigs, bool withAdapter,
-                     QObject* parent)
+FakeBluez::FakeBluez(const QDBusConnection& bus, const std::vector<RigConfig>& rigs,
+                     bool withAdapter, QObject* parent)
     : QObject(parent),
       bus_(bus),
       watcher_(QString(), bus, QDBusServiceWatcher::WatchForUnregistration),

@@ -23,7 +23,7 @@ namespace trovik::rigsim {
 class FakeBluez final : public QObject {
  public:
   // Without an adapter it stands for a stack whose machine has no Bluetooth controller.
-  FakeBluez(QDBusConnection bus, std::vector<RigConfig> rigs, bool withAdapter = true,
+  FakeBluez(const QDBusConnection& bus, const std::vector<RigConfig>& rigs, bool withAdapter = true,
             QObject* parent = nullptr);
   ~FakeBluez() override;
 

@@ -23,7 +23,7 @@ int failWith(const std::string& message) {
 
 // Feeds complete lines read from standard input to `onLine`; at end of input it stops
 // reading and the simulation goes on.
-void readControlLines(QObject* owner, std::function<void(const std::string&)> onLine) {
+void readControlLines(QObject* owner, const std::function<void(const std::string&)>& onLine) {
   auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, owner);
   auto buffer = std::make_shared<std::string>();
   QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier, buffer, onLine] {

@@ -239,8 +239,8 @@ void RigModel::storeCurvePoints(int p, std::size_t first, const rig::Bytes& f) {
   for (std::size_t i = 0; i < old.size() && i < slots.size(); ++i) slots[i] = old[i];
   for (std::size_t i = 0; i < 3; ++i) {
     const std::size_t at = 3 + 5 * i;
-    const bool empty =
-        std::all_of(f.begin() + at, f.begin() + at + 5, [](auto b) { return b == 0; });
+    const auto from = f.begin() + static_cast<std::ptrdiff_t>(at);
+    const bool empty = std::all_of(from, from + 5, [](auto b) { return b == 0; });
     slots[first + i] =
         empty ? std::nullopt : std::optional(rig::CurvePoint{word(f, at), f[at + 4]});
   }
