@@ -103,15 +103,7 @@ Task<bool> RigService::setHoldTime(int seconds, std::optional<int> profile) {
 }
 
 Task<bool> RigService::setCustomCurve(Curve points) {
-  const int q = activeProfile();
-  Curve kept = keptCurvePoints(points);
-  RigStatePatch patch;
-  patch.profileCustomCurves = with(state_.profileCustomCurves, q, kept);
-  patch.heatMode = HEAT_MODE_CUSTOM;
-  patch.customCurve = kept;
-  updateState(patch);
-  persistCurves();
-  co_return co_await writeCurve(q, std::move(kept));
+  return setProfileCustomCurve(activeProfile(), std::move(points));
 }
 
 Task<bool> RigService::setProfileCustomCurve(int profile, Curve points) {
