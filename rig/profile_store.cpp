@@ -31,8 +31,11 @@ Result<Json> parseObject(const std::string& text, const char* key) {
   return j;
 }
 
-Result<ProfileValues> readValues(const PreferenceStore& store, const char* key) {
-  ProfileValues out;
+// A stored object keyed by profile number; `readOne(value, what)` reads each entry.
+template <class Value, class ReadOne>
+Result<std::map<int, Value>> readPerProfile(const PreferenceStore& store, const char* key,
+                                            ReadOne readOne) {
+  std::map<int, Value> out;
   auto text = store.get(key);
   if (!text) return out;
   auto j = parseObject(*text, key);
@@ -40,11 +43,15 @@ Result<ProfileValues> readValues(const PreferenceStore& store, const char* key) 
   for (const auto& [k, v] : j->items()) {
     auto n = profileNumber(k);
     if (!n) return fail(n.error());
-    auto value = wholeNumber(v, std::string(key) + "[" + k + "]");
+    Result<Value> value = readOne(v, std::string(key) + "[" + k + "]");
     if (!value) return fail(value.error());
-    out[*n] = *value;
+    out[*n] = std::move(*value);
   }
   return out;
+}
+
+Result<ProfileValues> readValues(const PreferenceStore& store, const char* key) {
+  return readPerProfile<int>(store, key, wholeNumber);
 }
 
 Result<Curve> readCurve(const Json& list, const std::string& what) {
@@ -63,19 +70,7 @@ Result<Curve> readCurve(const Json& list, const std::string& what) {
 }
 
 Result<ProfileCurves> readCurves(const PreferenceStore& store) {
-  ProfileCurves out;
-  auto text = store.get(PROFILE_CUSTOM_CURVES_KEY);
-  if (!text) return out;
-  auto j = parseObject(*text, PROFILE_CUSTOM_CURVES_KEY);
-  if (!j) return fail(j.error());
-  for (const auto& [k, v] : j->items()) {
-    auto n = profileNumber(k);
-    if (!n) return fail(n.error());
-    auto curve = readCurve(v, std::string(PROFILE_CUSTOM_CURVES_KEY) + "[" + k + "]");
-    if (!curve) return fail(curve.error());
-    out[*n] = std::move(*curve);
-  }
-  return out;
+  return readPerProfile<Curve>(store, PROFILE_CUSTOM_CURVES_KEY, readCurve);
 }
 
 }  // namespace
