@@ -1,5 +1,6 @@
 #include "app/app_model.h"
 
+#include "app/app_settings_json.h"
 #include "app/community_switch.h"
 #include "app/page_contract.h"
 #include "rig/rig_state_json.h"
@@ -33,31 +34,65 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
            .setStealth = [this](bool on) { settings_.write(AppSetting::AdvancedStealth, on); },
            .cleaning = {},
            .profileNames = {}}),
-      hub_(clock, commands, prefs, random, log, flags_, commandContext_) {
+      hub_(clock, commands, prefs, random, log, flags_, commandContext_),
+      shell_(clock, prefs, rig_, settings_,
+             {.connecting = [this] { return flow_.connecting(); },
+              .readCommunityOn = [this] { return readCommunityOn(prefs_); },
+              .setCommunityOn = [this](bool on) { hub_.setCommunityOn(on); },
+              .changed = [this](const Json& state) { commands_.emit(EVENT_SHELL_STATE, state); }}),
+      settingsPush_(clock, {.enabled =
+                                [this] {
+                                  return shell_.communityOn() &&
+                                         prefs_.get(SETTINGS_SYNC_KEY) ==
+                                             std::optional<std::string>("1");
+                                },
+                            .push =
+                                [this](const AppSettings& s) {
+                                  if (pushSettings_) pushSettings_(s);
+                                }}) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     if (patch.profileHoldTimes) holds_.takeReported(*patch.profileHoldTimes);
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
+    shell_.linkChanged(patch);
   });
   hub_.setNoticeListener([this](const std::optional<std::string>& text) {
     commands_.emit(EVENT_AUTOMATION_NOTICE, noticeJson(text));
   });
   chooser_.setChangeListener([this] { commands_.emit(EVENT_CHOOSER_STATE, chooserJson()); });
-  flow_.setChangeListener([this] { commands_.emit(EVENT_CONNECT_STATE, flow_.toJson()); });
+  flow_.setChangeListener([this] {
+    commands_.emit(EVENT_CONNECT_STATE, flow_.toJson());
+    shell_.linkChanged();
+  });
   addCommands();
+  addSettingsCommands();
 }
 
 void AppModel::start() {
-  const auto follow = [this] {
-    const bool on = settings_.read().autoConnect;
-    rig_.setAutoConnectEnabled(on);
-    if (on) rig_.startBackgroundScan();
-  };
-  follow();
-  settingsChanges_ =
-      settings_.subscribe([follow](const AppSettings&, SettingsSource) { follow(); });
+  followAutoConnect(settings_.read().autoConnect);
+  settingsChanges_ = settings_.subscribe([this](const AppSettings& s, SettingsSource source) {
+    followAutoConnect(s.autoConnect);
+    settingsPush_.changed(s, source);
+    commands_.emit(EVENT_SETTINGS_CHANGED,
+                   {{"settings", settingsToJson(s)},
+                    {"source", source == SettingsSource::Remote ? "remote" : "local"}});
+  });
   holds_.load();
-  hub_.setCommunityOn(readCommunityOn(prefs_));
+  shell_.start();
+  hub_.setCommunityOn(shell_.communityOn());
   hub_.start();
+}
+
+// The rig service watches for the last rig while auto-connect is on; only a change of the
+// setting starts or stops the background scan.
+void AppModel::followAutoConnect(bool on) {
+  if (autoConnectFollowed_ == on) return;
+  const bool initial = !autoConnectFollowed_.has_value();
+  autoConnectFollowed_ = on;
+  rig_.setAutoConnectEnabled(on);
+  if (on)
+    rig_.startBackgroundScan();
+  else if (!initial)
+    rig_.stopBackgroundScan();
 }
 
 Json AppModel::chooserJson() const {
@@ -72,12 +107,7 @@ Json AppModel::chooserJson() const {
 }
 
 void AppModel::addCommands() {
-  const auto specs = pageCommands();
-  const auto argsOf = [&](const char* name) {
-    for (const auto& c : specs)
-      if (std::string_view(c.name) == name) return c.args;
-    return std::vector<ArgSpec>{};
-  };
+  const auto argsOf = [](const char* name) { return pageArgs(name); };
   commands_.add(CMD_RIG_GET_STATE, argsOf(CMD_RIG_GET_STATE), [this](Json) -> Task<CommandResult> {
     co_return rig::stateToJson(rig_.getState());
   });
@@ -98,7 +128,9 @@ void AppModel::addCommands() {
   commands_.add(CMD_UI_GET_STATE, argsOf(CMD_UI_GET_STATE), [this](Json) -> Task<CommandResult> {
     co_return Json{{"connect", flow_.toJson()},
                    {"chooser", chooserJson()},
-                   {"notice", noticeJson(hub_.notice())}};
+                   {"notice", noticeJson(hub_.notice())},
+                   {"shell", shell_.toJson()},
+                   {"settings", settingsToJson(settings_.read())}};
   });
   commands_.add(CMD_ERROR_DISMISS, argsOf(CMD_ERROR_DISMISS), [this](Json) -> Task<CommandResult> {
     flow_.dismissError();

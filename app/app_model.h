@@ -4,6 +4,8 @@
 #include "app/connect_flow.h"
 #include "app/hold_durations.h"
 #include "app/rig_command_context.h"
+#include "app/settings_push.h"
+#include "app/shell_model.h"
 #include "automation/automation_flags.h"
 #include "automation/automation_hub.h"
 #include "core/command_table.h"
@@ -18,8 +20,9 @@ namespace trovik::app {
 // The application model: the one rig service (talking to the BLE bridge through the host
 // command table), the device chooser the page draws and the connect flow, offered to the
 // page as the commands of the page contract and the events "rig:patch" (every patch of the
-// rig record), "chooser:state", "connect:state" and "automation:notice". It also runs the
-// automation hub, which lets scripts drive the same rig through the local control API.
+// rig record), "chooser:state", "connect:state", "automation:notice", "shell:state" and
+// "settings:changed". It also runs the automation hub, which lets scripts drive the same rig
+// through the local control API.
 class AppModel {
  public:
   AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, RandomSource& random,
@@ -33,12 +36,19 @@ class AppModel {
   void start();
 
   rig::RigService& rig() { return rig_; }
+  // Where local settings changes go once quiet for 1.5 s, while community features and
+  // settings sync are on: the community account's settings row.
+  void setSettingsPusher(std::function<void(const AppSettings&)> push) {
+    pushSettings_ = std::move(push);
+  }
   automation::AutomationHub& hub() { return hub_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
   Json chooserJson() const;
 
  private:
   void addCommands();
+  void addSettingsCommands();
+  void followAutoConnect(bool on);
 
   CommandTable& commands_;
   PreferenceStore& prefs_;
@@ -51,6 +61,10 @@ class AppModel {
   automation::AutomationFlags flags_;
   RigCommandContext commandContext_;
   automation::AutomationHub hub_;
+  ShellModel shell_;
+  std::function<void(const AppSettings&)> pushSettings_;
+  SettingsPush settingsPush_;
+  std::optional<bool> autoConnectFollowed_;
 };
 
 }  // namespace trovik::app

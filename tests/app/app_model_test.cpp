@@ -1,64 +1,15 @@
-#include "app/app_model.h"
-
 #include <gtest/gtest.h>
 
 #include "app/page_contract.h"
 #include "automation/local_api_commands.h"
 #include "rig/gatt_layout.h"
-#include "tests/support/fake_ble_bridge.h"
-#include "tests/support/fixed_random.h"
-#include "tests/support/memory_preference_store.h"
-#include "tests/support/recording_logger.h"
+#include "tests/app/app_model_fixture.h"
 
 namespace trovik::app {
 namespace {
 
-struct Fixture {
-  VirtualClock clock;
-  testing::FakeBleBridge ble{clock};
-  testing::MemoryPreferenceStore prefs;
-  testing::RecordingLogger log;
-  testing::FixedRandom random;
-  AppModel model{clock, ble.table, prefs, random, log};
-  std::vector<std::pair<std::string, Json>> events;
-  Subscription all = ble.table.listenAll([this](const std::string& e, const Json& p) {
-    if (e.find("ble:") != 0) events.emplace_back(e, p);
-  });
-
-  Task<CommandResult> call(const char* name, Json args = Json::object()) {
-    Task<CommandResult> t = ble.table.invoke(name, std::move(args));
-    t.start();
-    return t;
-  }
-  CommandResult callNow(const char* name, Json args = Json::object()) {
-    Task<CommandResult> t = call(name, std::move(args));
-    EXPECT_TRUE(t.done()) << name;
-    return t.result();
-  }
-  // Lets the clock run until the task is done (at most a minute of virtual time).
-  CommandResult finish(Task<CommandResult>& t) {
-    const std::int64_t until = clock.nowMs() + 60'000;
-    while (!t.done() && clock.nextDeadline() >= 0 && clock.nextDeadline() <= until)
-      clock.advanceTo(clock.nextDeadline());
-    EXPECT_TRUE(t.done());
-    return t.result();
-  }
-  std::vector<Json> payloadsOf(const std::string& event) const {
-    std::vector<Json> out;
-    for (const auto& [e, p] : events)
-      if (e == event) out.push_back(p);
-    return out;
-  }
-  void runUntilScanning() {
-    while (!ble.scanning && clock.nextDeadline() >= 0) clock.advanceTo(clock.nextDeadline());
-    ASSERT_TRUE(ble.scanning);
-  }
-};
-
-const std::string RIG = "0A:1B:2C:3D:4E:5F";
-
 TEST(AppModel, PickingTheRigInTheChooserConnectsAndEveryPatchReachesThePage) {
-  Fixture f;
+  AppModelFixture f;
   Task<CommandResult> connect = f.call(CMD_RIG_CONNECT, {{"deviceType", "switch2"}});
   f.runUntilScanning();
   ASSERT_FALSE(f.payloadsOf(EVENT_CHOOSER_STATE).empty());
@@ -93,7 +44,7 @@ TEST(AppModel, PickingTheRigInTheChooserConnectsAndEveryPatchReachesThePage) {
 }
 
 TEST(AppModel, CancellingTheChooserShowsTheConnectFailureForSevenSeconds) {
-  Fixture f;
+  AppModelFixture f;
   Task<CommandResult> connect = f.call(CMD_RIG_CONNECT, {{"deviceType", "switchgo"}});
   f.runUntilScanning();
   ASSERT_TRUE(f.callNow(CMD_CHOOSER_CANCEL).ok());
@@ -109,7 +60,7 @@ TEST(AppModel, CancellingTheChooserShowsTheConnectFailureForSevenSeconds) {
 }
 
 TEST(AppModel, ConnectRefusesAnUnknownModelBeforeTouchingTheRadio) {
-  Fixture f;
+  AppModelFixture f;
   const std::vector<std::pair<Json, std::string>> cases{
       {{{"deviceType", "switch3"}}, "Unknown device type switch3"},
       {Json::object(), "invalid args `deviceType` for command `rig_connect`: missing required key"},
@@ -164,7 +115,7 @@ TEST(AppModel, TheLocalApiRunsOnlyWithItsFlagAndCommunityFeaturesOn) {
       {{{"switch2_local_enabled", "1"}, {"switch2_social_enabled", "0"}}, false},
   };
   for (const Case& c : cases) {
-    Fixture f;
+    AppModelFixture f;
     auto server = fakeLocalServer(f.ble.table);
     for (const auto& [key, value] : c.prefs) f.prefs.set(key, value);
     f.model.start();
@@ -174,7 +125,7 @@ TEST(AppModel, TheLocalApiRunsOnlyWithItsFlagAndCommunityFeaturesOn) {
 }
 
 TEST(AppModel, ALocalCommandIsAnsweredThroughTheRigCommandSet) {
-  Fixture f;
+  AppModelFixture f;
   auto server = fakeLocalServer(f.ble.table);
   f.prefs.set("switch2_local_enabled", "1");
   f.prefs.set("switch2_social_enabled", "1");

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#include "tests/app/app_model_fixture.h"
 
 namespace trovik::app {
 namespace {
@@ -31,16 +34,27 @@ const char* argTypeName(ArgType t) {
   return "?";
 }
 
+// Every declaration file merged, as the page reads them.
 nlohmann::json declared() {
-  std::ifstream in(TROVIK_SOURCE_DIR "/ui/src/contract/page_contract.json");
-  return nlohmann::json::parse(in);
+  nlohmann::json all = {{"commands", nlohmann::json::object()},
+                        {"events", nlohmann::json::object()}};
+  for (const auto& entry :
+       std::filesystem::directory_iterator(TROVIK_SOURCE_DIR "/ui/src/contract")) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    const nlohmann::json doc = nlohmann::json::parse(in);
+    all["commands"].update(doc.value("commands", nlohmann::json::object()));
+    all["events"].update(doc.value("events", nlohmann::json::object()));
+  }
+  return all;
 }
 
 TEST(PageContract, CommandsAndArgumentsMatchTheDeclarationThePageUses) {
   nlohmann::json fromHeader = nlohmann::json::object();
   for (const PageCommand& c : pageCommands()) {
     nlohmann::json args = nlohmann::json::object();
-    for (const ArgSpec& a : c.args) args[a.name] = argTypeName(a.type);
+    for (const ArgSpec& a : c.args)
+      args[a.name] = std::string(argTypeName(a.type)) + (a.nullable ? "?" : "");
     fromHeader[c.name] = args;
   }
   nlohmann::json fromFile = nlohmann::json::object();
@@ -56,6 +70,13 @@ TEST(PageContract, EventsMatchTheDeclarationThePageUses) {
   const nlohmann::json doc = declared();
   for (const auto& [name, _] : doc["events"].items()) fromFile.insert(name);
   EXPECT_EQ(fromHeader, fromFile);
+}
+
+TEST(PageContract, TheApplicationModelServesEveryDeclaredCommandButTheHostsOwn) {
+  const std::set<std::string> host{CMD_OPENER_OPEN, CMD_PROCESS_RESTART};
+  AppModelFixture f;
+  for (const PageCommand& c : pageCommands())
+    EXPECT_NE(f.ble.table.has(c.name), host.count(c.name) != 0) << c.name;
 }
 
 }  // namespace

@@ -1,25 +1,17 @@
-// The page's side of the host contract: command names with their argument members, event
-// names and payloads. page_contract.json holds the same declaration; both test suites
-// check their side against it.
+// The page's side of the host contract. Command names, their argument members and event
+// names come from the declaration files in this folder, which the host's build reads too;
+// this module adds the TypeScript shapes of the payloads the page draws.
+import shell from "./page_contract.json";
 
-export const COMMANDS = {
-  rig_get_state: {},
-  rig_connect: { deviceType: "text" },
-  rig_disconnect: {},
-  rig_start_heat: {},
-  rig_stop_heat: {},
-  ui_get_state: {},
-  error_dismiss: {},
-  chooser_pick: { deviceId: "text" },
-  chooser_cancel: {},
-  opener_open: { url: "text" },
-  process_restart: {},
-} as const;
+// Every declaration file's commands and events, merged.
+type Commands = typeof shell.commands;
+type Events = typeof shell.events;
 
-export const EVENTS = ["rig:patch", "connect:state", "chooser:state", "automation:notice"] as const;
-
-export type CommandName = keyof typeof COMMANDS;
-export type EventName = (typeof EVENTS)[number];
+export type CommandName = keyof Commands;
+export type CommandArgs<N extends CommandName> = {
+  [M in keyof Commands[N]["args"]]: unknown;
+};
+export type EventName = keyof Events;
 
 export type DeviceType = "switch2" | "switchgo";
 
@@ -35,6 +27,14 @@ export interface RigState {
   charging: boolean;
   profile: number;
   heatMode: number;
+  haptic: boolean;
+  brightness: number;
+  autoShutOff: number;
+  lightMode: number;
+  linkFirmware: string | null;
+  a3ReceivedCount: number;
+  a9ReceivedCount: number;
+  connectionId: number;
   [member: string]: unknown;
 }
 
@@ -59,15 +59,48 @@ export interface ActivityNoticeState {
   text: string | null;
 }
 
+export type OverlayContent = "connecting" | "syncing" | "waiting" | "loading";
+
+export interface ShellState {
+  view: "controller" | "social";
+  navHidden: boolean;
+  connectionKey: number;
+  overlay: { visible: boolean; content: OverlayContent; count: number };
+  deviceName: string | null;
+  communityOn: boolean;
+  communityRefresh: number;
+}
+
+export interface AppSettings {
+  autoConnect: boolean;
+  lowBatteryEnabled: boolean;
+  lowBatteryThreshold: number;
+  lowBatteryDismissed: boolean;
+  advancedStealth: boolean;
+  nativePromoDismissed: boolean;
+  tollivarShown: "yes" | "no" | null;
+}
+
+export interface LightsOffer {
+  solid: { value: number; name: string; color: string }[];
+  themes: { value: number; name: string; colors: string[]; disabled: boolean }[];
+  showFirmwareNote: boolean;
+}
+
 export interface UiState {
   connect: ConnectState;
   chooser: ChooserState;
   notice: ActivityNoticeState;
+  shell: ShellState;
+  settings: AppSettings;
 }
 
-export interface EventPayloads {
+// One payload shape per declared event; the compiler checks that none is missing or extra.
+export interface EventPayloads extends Record<EventName, unknown> {
   "rig:patch": Partial<RigState>;
   "connect:state": ConnectState;
   "chooser:state": ChooserState;
   "automation:notice": ActivityNoticeState;
+  "shell:state": ShellState;
+  "settings:changed": { settings: AppSettings; source: "local" | "remote" };
 }

@@ -1,7 +1,7 @@
 // The page's link to the host: invoke(name, args) answers with the command's result or
 // rejects with its error text; listen(name, handler) hears host events. Both travel over
 // the QWebChannel object "bridge" that the host puts into the page.
-import type { CommandName, EventName, EventPayloads } from "../contract/contract";
+import type { CommandArgs, CommandName, EventName, EventPayloads } from "../contract/contract";
 
 interface QtSignal<A extends unknown[]> {
   connect(handler: (...args: A) => void): void;
@@ -56,9 +56,9 @@ function connectBridge(): Promise<BridgeObject> {
   return bridge;
 }
 
-export async function invoke<T = unknown>(
-  name: CommandName,
-  args: Record<string, unknown> = {},
+export async function invoke<T = unknown, N extends CommandName = CommandName>(
+  name: N,
+  args: CommandArgs<N> = {} as CommandArgs<N>,
 ): Promise<T> {
   const b = await connectBridge();
   const callId = nextCallId++;

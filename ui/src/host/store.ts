@@ -1,0 +1,97 @@
+// The page's one store of what the host reports: the rig record (the whole record once,
+// then every patch), the connect flow, the device chooser, the activity notice, the
+// window's own state and the app settings. Components subscribe to the slice they draw, so
+// a battery patch re-renders what shows the battery and nothing else.
+import { useCallback, useRef, useSyncExternalStore } from "react";
+import type {
+  ActivityNoticeState,
+  AppSettings,
+  ChooserState,
+  ConnectState,
+  RigState,
+  ShellState,
+  UiState,
+} from "../contract/contract";
+import { invoke, listen } from "./bridge";
+
+export interface PageState {
+  rig: RigState | null;
+  connect: ConnectState;
+  chooser: ChooserState;
+  notice: ActivityNoticeState;
+  shell: ShellState | null;
+  settings: AppSettings | null;
+}
+
+const INITIAL: PageState = {
+  rig: null,
+  connect: { connecting: false, error: null },
+  chooser: { open: false, status: "", devices: [] },
+  notice: { text: null },
+  shell: null,
+  settings: null,
+};
+
+let state: PageState = INITIAL;
+const subscribers = new Set<() => void>();
+
+export function getPageState(): PageState {
+  return state;
+}
+
+export function updatePageState(change: Partial<PageState>): void {
+  state = { ...state, ...change };
+  subscribers.forEach((notify) => notify());
+}
+
+function subscribe(notify: () => void): () => void {
+  subscribers.add(notify);
+  return () => subscribers.delete(notify);
+}
+
+// Listens to the host first, then asks for the snapshot, so no change falls between the
+// two. Returns the function that stops listening.
+export function connectStore(): () => void {
+  const stops = [
+    listen("rig:patch", (patch) => {
+      if (state.rig) updatePageState({ rig: { ...state.rig, ...patch } });
+    }),
+    listen("connect:state", (connect) => updatePageState({ connect })),
+    listen("chooser:state", (chooser) => updatePageState({ chooser })),
+    listen("automation:notice", (notice) => updatePageState({ notice })),
+    listen("shell:state", (shell) => updatePageState({ shell })),
+    listen("settings:changed", ({ settings }) => updatePageState({ settings })),
+  ];
+  invoke<RigState>("rig_get_state").then(
+    (rig) => updatePageState({ rig }),
+    (e: Error) => console.error(e.message),
+  );
+  invoke<UiState>("ui_get_state").then(
+    (ui) => updatePageState({ ...ui }),
+    (e: Error) => console.error(e.message),
+  );
+  return () => stops.forEach((stop) => stop());
+}
+
+export function shallowEqual<T>(a: T, b: T): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || !a || !b) return false;
+  const ka = Object.keys(a) as (keyof T)[];
+  return ka.length === Object.keys(b).length && ka.every((k) => Object.is(a[k], b[k]));
+}
+
+// The slice `select` picks; the component re-renders only when that slice changes (by
+// `equal`, identity unless given).
+export function usePage<T>(
+  select: (s: PageState) => T,
+  equal: (a: T, b: T) => boolean = Object.is,
+): T {
+  const last = useRef<{ value: T } | null>(null);
+  const read = useCallback(() => {
+    const value = select(state);
+    if (last.current && equal(last.current.value, value)) return last.current.value;
+    last.current = { value };
+    return value;
+  }, [select, equal]);
+  return useSyncExternalStore(subscribe, read);
+}
