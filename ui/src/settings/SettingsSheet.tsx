@@ -78,15 +78,14 @@ export function SettingsSheet(props: SettingsSheetProps) {
                   <span>Warn at</span>
                   <span className={styles.value}>{props.lowBatteryThreshold}%</span>
                 </div>
-                <input
-                  className={styles.range}
-                  type="range"
+                <ReleaseSlider
+                  value={props.lowBatteryThreshold}
                   min={WARN_AT_MIN}
                   max={WARN_AT_MAX}
                   step={5}
-                  value={props.lowBatteryThreshold}
-                  aria-label="Low battery warning level"
-                  onChange={(e) => props.onWarnAt(clampWarnAt(Number(e.target.value)))}
+                  label="Low battery warning level"
+                  onInput={(v) => props.onWarnAt(clampWarnAt(v))}
+                  onRelease={() => undefined}
                 />
               </div>
             )
