@@ -21,6 +21,7 @@ export function LoadingOverlay({ title, bar, line }: LoadingOverlayProps) {
       style={{ zIndex: LAYER.loading }}
       role="status"
       aria-busy="true"
+      data-keeps-sheets=""
       aria-label="Loading profiles"
       onPointerDown={(e) => e.preventDefault()}
     >

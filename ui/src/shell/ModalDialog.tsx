@@ -59,7 +59,7 @@ export function ModalDialog(props: ModalDialogProps) {
     <div
       className={styles.overlay}
       style={{ zIndex: LAYER.dialog }}
-      data-modal-dialog=""
+      data-keeps-sheets=""
       onPointerDown={(e) => {
         if (e.target === e.currentTarget && backdropCloses) onClose();
       }}

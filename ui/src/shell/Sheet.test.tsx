@@ -2,6 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { LoadingOverlay } from "./LoadingOverlay";
 import { ModalDialog } from "./ModalDialog";
 import { Sheet, SHEET_TOGGLE_ATTR } from "./Sheet";
 
@@ -29,6 +30,7 @@ function Harness() {
           <button onClick={() => setDialog(true)}>Open</button>
         </Sheet>
       )}
+      <LoadingOverlay title="Loading profiles" bar={0} />
       {dialog && (
         <ModalDialog title="Cleaning" onClose={() => setDialog(false)}>
           <button>Inside</button>
@@ -64,12 +66,17 @@ describe("Sheet", () => {
     expect(sheet()).toBeNull();
   });
 
-  it.each([
-    ["inside the sheet", () => screen.getByRole("button", { name: "Open" }), false],
-    ["on a sheet toggle", () => screen.getByRole("button", { name: "Settings" }), false],
-    ["elsewhere on the page", () => screen.getByRole("button", { name: "Elsewhere" }), true],
-    ["on the page body", () => document.body, true],
-  ])("a press %s closes it: %s", (_where, target, closes) => {
+  it.each<[string, boolean, () => Element]>([
+    ["inside the sheet", false, () => screen.getByRole("button", { name: "Open" })],
+    ["on a sheet toggle", false, () => screen.getByRole("button", { name: "Settings" })],
+    [
+      "on the loading overlay",
+      false,
+      () => screen.getByRole("status", { name: "Loading profiles" }),
+    ],
+    ["elsewhere on the page", true, () => screen.getByRole("button", { name: "Elsewhere" })],
+    ["on the page body", true, () => document.body],
+  ])("a press %s closes it: %s", (_where, closes, target) => {
     render(<Harness />);
     fireEvent.pointerDown(target());
     expect(sheet() === null).toBe(closes);

@@ -16,6 +16,8 @@ import styles from "./Sheet.module.css";
 
 /** Put this attribute on the header buttons that open sheets: pressing them is not "outside". */
 export const SHEET_TOGGLE_ATTR = "data-sheet-toggle";
+/** Layers whose presses never close a sheet: dialogs and the loading overlay. */
+export const KEEPS_SHEETS_ATTR = "data-keeps-sheets";
 
 export interface SheetProps {
   /** "Settings", "Lights", "Stats". */
@@ -45,8 +47,9 @@ export function Sheet({ title, onClose, anchorRef, children }: SheetProps) {
     const onPress = (e: PointerEvent) => {
       const target = e.target as Element | null;
       if (!target || panel.current?.contains(target)) return;
-      if (target.closest(`[${SHEET_TOGGLE_ATTR}], [data-modal-dialog], [aria-modal='true']`))
+      if (target.closest(`[${SHEET_TOGGLE_ATTR}], [${KEEPS_SHEETS_ATTR}], [aria-modal='true']`)) {
         return;
+      }
       closeRef.current();
     };
     document.addEventListener("keydown", onKey);
