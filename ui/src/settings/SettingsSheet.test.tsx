@@ -90,6 +90,7 @@ describe("SettingsSheet", () => {
     expect(screen.getByText("20%")).toBeTruthy();
     fireEvent.change(byRole("slider", "Low battery warning level"), { target: { value: "35" } });
     expect(props.onWarnAt).toHaveBeenCalledWith(35);
+    expect(screen.getByText("35%")).toBeTruthy();
     view.rerender(<SettingsSheet {...props} lowBatteryEnabled={false} />);
     expect(screen.queryByRole("slider", { name: "Low battery warning level" })).toBeNull();
   });

@@ -73,21 +73,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
           label="Low battery warning"
           below={
             props.lowBatteryEnabled && (
-              <div className={styles.warnAt}>
-                <div className={styles.warnLine}>
-                  <span>Warn at</span>
-                  <span className={styles.value}>{props.lowBatteryThreshold}%</span>
-                </div>
-                <ReleaseSlider
-                  value={props.lowBatteryThreshold}
-                  min={WARN_AT_MIN}
-                  max={WARN_AT_MAX}
-                  step={5}
-                  label="Low battery warning level"
-                  onInput={(v) => props.onWarnAt(clampWarnAt(v))}
-                  onRelease={() => undefined}
-                />
-              </div>
+              <WarnAt threshold={props.lowBatteryThreshold} onWarnAt={props.onWarnAt} />
             )
           }
         >
@@ -104,6 +90,39 @@ export function SettingsSheet(props: SettingsSheetProps) {
 
 export function clampWarnAt(v: number): number {
   return Math.min(WARN_AT_MAX, Math.max(WARN_AT_MIN, Math.round(v)));
+}
+
+interface WarnAtProps {
+  threshold: number;
+  onWarnAt: (percent: number) => void;
+}
+
+// The warning level is shown at once while it moves, and each new level is handed on.
+function WarnAt({ threshold, onWarnAt }: WarnAtProps) {
+  const [shown, setShown] = useState(threshold);
+  useEffect(() => setShown(threshold), [threshold]);
+  const change = (v: number) => {
+    const level = clampWarnAt(v);
+    setShown(level);
+    if (level !== shown) onWarnAt(level);
+  };
+  return (
+    <div className={styles.warnAt}>
+      <div className={styles.warnLine}>
+        <span>Warn at</span>
+        <span className={styles.value}>{shown}%</span>
+      </div>
+      <ReleaseSlider
+        value={shown}
+        min={WARN_AT_MIN}
+        max={WARN_AT_MAX}
+        step={5}
+        label="Low battery warning level"
+        onInput={change}
+        onRelease={() => undefined}
+      />
+    </div>
+  );
 }
 
 function RigSettings(props: SettingsSheetProps) {
