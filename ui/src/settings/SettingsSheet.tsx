@@ -1,0 +1,236 @@
+import { useEffect, useRef, useState } from "react";
+import { NumberBox } from "../shell/NumberBox";
+import { useFollowedValue, useTextEntry } from "../shell/useTextEntry";
+import { ReleaseSlider } from "./ReleaseSlider";
+import { SettingsGroup, SettingsRow } from "./SettingsRow";
+import { Switch } from "./Switch";
+import styles from "./SettingsSheet.module.css";
+
+export const DEVICE_NAME_MAX = 29;
+export const SAVED_SHOWN_MS = 2000;
+export const AUTO_OFF_MAX = 60;
+export const WARN_AT_MIN = 5;
+export const WARN_AT_MAX = 50;
+
+export interface SettingsSheetProps {
+  connected: boolean;
+  /** Rig values as the rig reports them. */
+  haptic: boolean;
+  autoShutOff: number;
+  /** The rig's name, filled in when a connection starts. */
+  deviceName: string;
+  /** App settings. */
+  autoConnect: boolean;
+  lowBatteryEnabled: boolean;
+  lowBatteryThreshold: number;
+  onHaptic: (on: boolean) => void;
+  /** Minutes to send: on slider release and on a committed box value, never while dragging. */
+  onAutoOffCommit: (minutes: number) => void;
+  /** Resolves truthy when the rig took the name; false or a rejection is a failure. */
+  onSaveName: (name: string) => Promise<unknown>;
+  onOpenCleaning: () => void;
+  onAutoConnect: (on: boolean) => void;
+  onAutoConnectInfo: () => void;
+  onLowBattery: (on: boolean) => void;
+  onWarnAt: (percent: number) => void;
+}
+
+// The body of the "Settings" sheet: the connected rig's settings, then the app's own.
+export function SettingsSheet(props: SettingsSheetProps) {
+  return (
+    <div className={styles.sheet}>
+      <SettingsGroup title="This rig">
+        {props.connected ? (
+          <RigSettings {...props} />
+        ) : (
+          <p className={styles.empty}>Connect a rig to change its settings.</p>
+        )}
+      </SettingsGroup>
+      <SettingsGroup title="This app">
+        <SettingsRow
+          label={
+            <>
+              Auto connect (experimental)
+              <button
+                type="button"
+                className={styles.info}
+                aria-label="Auto connect info"
+                title="Why is this experimental?"
+                onClick={props.onAutoConnectInfo}
+              >
+                i
+              </button>
+            </>
+          }
+        >
+          <Switch
+            checked={props.autoConnect}
+            label="Auto connect (experimental)"
+            onChange={props.onAutoConnect}
+          />
+        </SettingsRow>
+        <SettingsRow
+          label="Low battery warning"
+          below={
+            props.lowBatteryEnabled && (
+              <WarnAt threshold={props.lowBatteryThreshold} onWarnAt={props.onWarnAt} />
+            )
+          }
+        >
+          <Switch
+            checked={props.lowBatteryEnabled}
+            label="Low battery warning"
+            onChange={props.onLowBattery}
+          />
+        </SettingsRow>
+      </SettingsGroup>
+    </div>
+  );
+}
+
+export function clampWarnAt(v: number): number {
+  return Math.min(WARN_AT_MAX, Math.max(WARN_AT_MIN, Math.round(v)));
+}
+
+interface WarnAtProps {
+  threshold: number;
+  onWarnAt: (percent: number) => void;
+}
+
+// The warning level is shown at once while it moves, and each new level is handed on.
+function WarnAt({ threshold, onWarnAt }: WarnAtProps) {
+  const [shown, setShown] = useState(threshold);
+  useEffect(() => setShown(threshold), [threshold]);
+  const change = (v: number) => {
+    const level = clampWarnAt(v);
+    setShown(level);
+    if (level !== shown) onWarnAt(level);
+  };
+  return (
+    <div className={styles.warnAt}>
+      <div className={styles.warnLine}>
+        <span>Warn at</span>
+        <span className={styles.value}>{shown}%</span>
+      </div>
+      <ReleaseSlider
+        value={shown}
+        min={WARN_AT_MIN}
+        max={WARN_AT_MAX}
+        step={5}
+        label="Low battery warning level"
+        onInput={change}
+        onRelease={() => undefined}
+      />
+    </div>
+  );
+}
+
+function RigSettings(props: SettingsSheetProps) {
+  const [autoOff, setAutoOff] = useState(props.autoShutOff);
+  useEffect(() => setAutoOff(props.autoShutOff), [props.autoShutOff]);
+  const commitAutoOff = (minutes: number) => {
+    setAutoOff(minutes);
+    props.onAutoOffCommit(minutes);
+  };
+  return (
+    <>
+      <SettingsRow label="Haptics">
+        <Switch checked={props.haptic} label="Haptics" onChange={props.onHaptic} />
+      </SettingsRow>
+      <SettingsRow
+        label="Auto off"
+        below={
+          <ReleaseSlider
+            value={autoOff}
+            min={0}
+            max={AUTO_OFF_MAX}
+            label="Auto off in minutes"
+            onInput={setAutoOff}
+            onRelease={props.onAutoOffCommit}
+          />
+        }
+      >
+        <NumberBox
+          value={autoOff}
+          min={0}
+          max={AUTO_OFF_MAX}
+          unit="m"
+          zeroLabel="Off"
+          label="Auto off in minutes"
+          onCommit={commitAutoOff}
+        />
+      </SettingsRow>
+      <DeviceNameRow deviceName={props.deviceName} onSaveName={props.onSaveName} />
+      <SettingsRow label="Cleaning assist" note="Heats the chamber to 200°F for 30s">
+        <button type="button" className={styles.button} onClick={props.onOpenCleaning}>
+          Open
+        </button>
+      </SettingsRow>
+    </>
+  );
+}
+
+type SaveStatus = "idle" | "saving" | "saved";
+
+function DeviceNameRow({
+  deviceName,
+  onSaveName,
+}: Pick<SettingsSheetProps, "deviceName" | "onSaveName">) {
+  const name = useFollowedValue(deviceName);
+  const entry = useTextEntry(name.focusHandlers);
+  const [status, setStatus] = useState<SaveStatus>("idle");
+  const alive = useRef(true);
+  const savedTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+      clearTimeout(savedTimer.current);
+    };
+  }, []);
+
+  const trimmed = name.value.trim();
+  const save = () => {
+    clearTimeout(savedTimer.current);
+    setStatus("saving");
+    const done = (ok: boolean) => {
+      if (!alive.current) return;
+      setStatus(ok ? "saved" : "idle");
+      if (ok) savedTimer.current = setTimeout(() => setStatus("idle"), SAVED_SHOWN_MS);
+    };
+    onSaveName(trimmed.slice(0, DEVICE_NAME_MAX)).then(
+      (result) => done(result !== false),
+      () => done(false),
+    );
+  };
+  const saving = status === "saving";
+  return (
+    <SettingsRow
+      label="Device name"
+      note="Up to 29 characters"
+      below={
+        <div className={styles.nameLine}>
+          <input
+            className={styles.name}
+            type="text"
+            aria-label="Device name"
+            placeholder="Name your device"
+            maxLength={DEVICE_NAME_MAX}
+            value={name.value}
+            disabled={saving}
+            onChange={(e) => name.setValue(e.target.value.slice(0, DEVICE_NAME_MAX))}
+            {...entry}
+          />
+          <button
+            type="button"
+            className={styles.button}
+            disabled={saving || trimmed === ""}
+            onClick={save}
+          >
+            {saving ? "…" : status === "saved" ? "Saved" : "Save"}
+          </button>
+        </div>
+      }
+    />
+  );
+}
