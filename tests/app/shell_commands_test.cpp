@@ -171,7 +171,9 @@ TEST(ShellCommands, LocalSettingsReachTheAccountOnlyWithCommunityAndSettingsSync
     ASSERT_TRUE(f.callNow(CMD_SETTINGS_SET_WARN_AT, {{"percent", 35}}).ok());
     f.clock.advance(SettingsPush::QUIET);
     ASSERT_EQ(pushed.size(), sync ? 1u : 0u);
-    if (sync) EXPECT_EQ(pushed[0].lowBatteryThreshold, 35);
+    if (sync) {
+      EXPECT_EQ(pushed[0].lowBatteryThreshold, 35);
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 import type { DeviceType } from "./contract/contract";
 import { invoke } from "./host/bridge";
+import { usePage } from "./host/store";
 
 const MODELS: { type: DeviceType; label: string }[] = [
   { type: "switch2", label: "Switch 2" },
@@ -7,7 +8,8 @@ const MODELS: { type: DeviceType; label: string }[] = [
 ];
 
 // Shown while no rig is connected: pick the model, and the host runs the connect flow.
-export function ConnectScreen({ connecting }: { connecting: boolean }) {
+export function ConnectScreen() {
+  const connecting = usePage((s) => s.connect.connecting);
   const start = (type: DeviceType) => {
     invoke("rig_connect", { deviceType: type }).catch((e: Error) => console.error(e.message));
   };

@@ -1,19 +1,21 @@
-import type { RigState } from "./contract/contract";
 import { invoke } from "./host/bridge";
+import { shallowEqual, usePage } from "./host/store";
 
 // A plain readout of the connected rig: live temperature, battery and active profile, with
 // a fire button to start and stop a session.
-export function RigReadout({ rig }: { rig: RigState }) {
-  const model = rig.deviceType === "switchgo" ? "Switch Go" : "Switch 2";
+export function RigReadout() {
+  const rig = usePage(
+    (s) => ({
+      temperature: s.rig?.temperature ?? 0,
+      battery: s.rig?.battery ?? 0,
+      charging: s.rig?.charging ?? false,
+      profile: s.rig?.profile ?? 0,
+      heating: s.rig?.heating ?? false,
+    }),
+    shallowEqual,
+  );
   return (
     <section className="readout" aria-label="Rig">
-      <header className="readout-head">
-        <span className="dot" aria-hidden="true" />
-        <span>{model}</span>
-        <button type="button" onClick={() => void invoke("rig_disconnect").catch(() => undefined)}>
-          Disconnect
-        </button>
-      </header>
       <dl>
         <div>
           <dt>Temperature</dt>

@@ -2,6 +2,7 @@
 // every layer but the loading overlay and the device chooser.
 export const LAYER = {
   header: 20,
+  social: 25,
   nav: 30,
   sheet: 40,
   notice: 90,

@@ -1,0 +1,43 @@
+import type { AppSettings } from "../contract/contract";
+import { invoke } from "../host/bridge";
+import { shallowEqual, usePage } from "../host/store";
+import { SettingsSheet } from "./SettingsSheet";
+
+const report = (e: Error) => console.error(e.message);
+
+// The "Settings" sheet fed from the store; every change goes to the host.
+export function SettingsPanel({ onAutoConnectInfo }: { onAutoConnectInfo: () => void }) {
+  const rig = usePage(
+    (s) => ({
+      connected: s.rig?.connected ?? false,
+      haptic: s.rig?.haptic ?? false,
+      autoShutOff: s.rig?.autoShutOff ?? 0,
+      deviceName: s.shell?.deviceName ?? "",
+    }),
+    shallowEqual,
+  );
+  const settings = usePage((s) => s.settings);
+  return (
+    <SettingsSheet
+      {...rig}
+      autoConnect={settings?.autoConnect ?? false}
+      lowBatteryEnabled={settings?.lowBatteryEnabled ?? true}
+      lowBatteryThreshold={settings?.lowBatteryThreshold ?? 20}
+      onHaptic={(on) => void invoke("rig_set_haptic", { on }).catch(report)}
+      onAutoOffCommit={(minutes) => void invoke("rig_set_auto_shut_off", { minutes }).catch(report)}
+      onSaveName={(name) => invoke<boolean>("rig_set_device_name", { name })}
+      onOpenCleaning={() => undefined}
+      onAutoConnect={(on) =>
+        void invoke<{ showInfo: boolean }>("settings_set_auto_connect", { on }).then(
+          ({ showInfo }) => showInfo && onAutoConnectInfo(),
+          report,
+        )
+      }
+      onAutoConnectInfo={onAutoConnectInfo}
+      onLowBattery={(on) =>
+        void invoke<AppSettings>("settings_set_low_battery", { on }).catch(report)
+      }
+      onWarnAt={(percent) => void invoke("settings_set_warn_at", { percent }).catch(report)}
+    />
+  );
+}

@@ -1,0 +1,133 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { ConnectScreen } from "../ConnectScreen";
+import { DeviceChooser } from "../DeviceChooser";
+import { RigReadout } from "../RigReadout";
+import { invoke } from "../host/bridge";
+import { connectStore, shallowEqual, usePage } from "../host/store";
+import { LightsPanel } from "../settings/LightsPanel";
+import { SettingsPanel } from "../settings/SettingsPanel";
+import { AutoConnectInfoDialog } from "../settings/AutoConnectInfoDialog";
+import { ActivityNotice } from "./ActivityNotice";
+import { BottomNav } from "./BottomNav";
+import { ConnectionChip } from "./ConnectionChip";
+import { DeviceBar, type SheetName } from "./DeviceBar";
+import { ErrorToast } from "./ErrorToast";
+import { LoadingOverlay } from "./LoadingOverlay";
+import { loadingContent } from "./loadingContent";
+import { Sheet } from "./Sheet";
+import { SocialLayer } from "./SocialLayer";
+import { StatsSheet, type RigStats } from "./StatsSheet";
+import { TopNotices } from "./TopNotices";
+import { useKeyboardHints } from "./useKeyboardHints";
+import { useLayoutMode } from "./useLayoutMode";
+import styles from "./AppShell.module.css";
+
+const SHEET_TITLES: Record<SheetName, string> = {
+  settings: "Settings",
+  lights: "Lights",
+  stats: "Stats",
+};
+
+const report = (e: Error) => console.error(e.message);
+
+// The window around the screens: header, sheets, notices, the loading overlay, the views
+// and the bottom navigation. It draws what the host reports and asks the host for every
+// change; the only state kept here is which sheet or dialog is open.
+export function AppShell() {
+  useEffect(connectStore, []);
+  useKeyboardHints();
+  const connected = usePage((s) => s.rig?.connected ?? false);
+  const navHidden = usePage((s) => s.shell?.navHidden ?? false);
+  const view = usePage((s) => s.shell?.view ?? "controller");
+  const layout = useLayoutMode(navHidden);
+  const [sheet, setSheet] = useState<SheetName | null>(null);
+  const [autoConnectInfo, setAutoConnectInfo] = useState(false);
+  const iconGroup = useRef<HTMLDivElement>(null);
+  const closeSheet = useCallback(() => setSheet(null), []);
+
+  return (
+    <div
+      className={styles.shell}
+      data-layout={layout.mode}
+      data-tight={layout.tight || undefined}
+      data-tighter={layout.tighter || undefined}
+      style={{ paddingBottom: layout.navHeight }}
+    >
+      <DeviceBar
+        openSheet={sheet}
+        onToggleSheet={(s) => setSheet((open) => (open === s ? null : s))}
+        iconGroupRef={iconGroup}
+        connected={connected}
+        chip={<Chip />}
+        onShare={() => undefined}
+        onTip={() => undefined}
+        onDisconnect={() => void invoke("rig_disconnect").catch(report)}
+      />
+      <main className={styles.content}>{connected ? <RigReadout /> : <ConnectScreen />}</main>
+      {sheet && (
+        <Sheet title={SHEET_TITLES[sheet]} onClose={closeSheet} anchorRef={iconGroup}>
+          {sheet === "settings" && (
+            <SettingsPanel onAutoConnectInfo={() => setAutoConnectInfo(true)} />
+          )}
+          {sheet === "lights" && <LightsPanel />}
+          {sheet === "stats" && <Stats />}
+        </Sheet>
+      )}
+      {view === "social" && (
+        <SocialLayer onClose={() => void invoke("shell_set_view", { view: "controller" })} />
+      )}
+      <BottomNav
+        view={view}
+        onNavigate={(v) => void invoke("shell_set_view", { view: v }).catch(report)}
+        hidden={navHidden}
+        onToggleHidden={() =>
+          void invoke("shell_set_nav_hidden", { hidden: !navHidden }).catch(report)
+        }
+      />
+      <Notices />
+      <Overlay />
+      <Chooser />
+      {autoConnectInfo && <AutoConnectInfoDialog onClose={() => setAutoConnectInfo(false)} />}
+    </div>
+  );
+}
+
+function Chip() {
+  const chip = usePage(
+    (s) => ({
+      deviceType: s.rig?.deviceType ?? null,
+      battery: s.rig?.battery ?? 0,
+      charging: s.rig?.charging ?? false,
+    }),
+    shallowEqual,
+  );
+  return <ConnectionChip {...chip} />;
+}
+
+function Stats() {
+  const stats = usePage((s) => (s.rig?.stats as RigStats | null | undefined) ?? null);
+  return <StatsSheet stats={stats} />;
+}
+
+function Notices() {
+  const notice = usePage((s) => s.notice.text);
+  const error = usePage((s) => s.connect.error);
+  return (
+    <TopNotices>
+      <ActivityNotice text={notice} />
+      <ErrorToast error={error} onDismiss={() => void invoke("error_dismiss").catch(report)} />
+    </TopNotices>
+  );
+}
+
+function Overlay() {
+  const overlay = usePage((s) => s.shell?.overlay ?? null);
+  if (!overlay?.visible) return null;
+  const content = loadingContent(overlay.content, overlay.count, false);
+  return <LoadingOverlay {...content} />;
+}
+
+function Chooser() {
+  const chooser = usePage((s) => s.chooser);
+  return chooser.open ? <DeviceChooser chooser={chooser} /> : null;
+}
