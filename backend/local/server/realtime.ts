@@ -56,6 +56,8 @@ let nextSubscriptionId = 1;
 export class RealtimeService {
   private readonly wss = new WebSocketServer({ noServer: true });
   private readonly channels = new Set<Channel>();
+  /** Changes are delivered one after the other, in the order the database announced them. */
+  private deliveries: Promise<void> = Promise.resolve();
 
   constructor(
     private readonly pool: pg.Pool,
@@ -67,7 +69,10 @@ export class RealtimeService {
   async start(listener: pg.Client): Promise<void> {
     listener.on("notification", (n) => {
       if (n.channel !== CHANGE_CHANNEL || !n.payload) return;
-      void this.deliverChange(JSON.parse(n.payload) as Change);
+      const change = JSON.parse(n.payload) as Change;
+      this.deliveries = this.deliveries
+        .then(() => this.deliverChange(change))
+        .catch(() => undefined);
     });
     await listener.query(`listen ${ident(CHANGE_CHANNEL)}`);
   }
