@@ -35,8 +35,11 @@ user=$(sql -c "insert into auth.users (id, aud, role, email, created_at)
   values (gen_random_uuid(), 'authenticated', 'authenticated', 'race-' || gen_random_uuid() || '@test.invalid', now())
   returning id")
 
+# Commands are dated a few minutes ahead, so that a slow machine cannot let them pass the
+# claim window of 10 seconds while the test runs.
 new_command() {
-  sql -c "insert into public.remote_commands (user_id, key_name, action) values ('$user', 'race', 'stop') returning id"
+  sql -c "insert into public.remote_commands (user_id, key_name, action, created_at)
+    values ('$user', 'race', 'stop', now() + interval '5 minutes') returning id"
 }
 
 # 1. Eight claimers queued behind one lock.
@@ -74,8 +77,8 @@ status=$(sql -c "select status from public.remote_commands where id = '$command'
 echo "ok 1 - one of $claimers concurrent claimers gets the command"
 
 # 2. Four claimers race over twenty commands in different orders.
-ids=()
-for _ in $(seq 20); do ids+=("$(new_command)"); done
+mapfile -t ids < <(sql -c "insert into public.remote_commands (user_id, key_name, action, created_at)
+  select '$user', 'race', 'stop', now() + interval '5 minutes' from generate_series(1, 20) returning id")
 for i in 1 2 3 4; do
   {
     case $i in

@@ -78,21 +78,40 @@ begin
 end
 $$;
 
--- How each table names the user who owns a row.
-create or replace view tests.row_owners (table_name, owner) as
+-- How each table names the user who owns a row: as an expression over its columns, and as a
+-- condition on the user given as $1.
+create or replace view tests.row_owners (table_name, owner, owned_by) as
 values
-  ('profiles', 'id'),
-  ('name_requests', 'user_id'),
-  ('devices', 'user_id'),
-  ('device_stats', '(select d.user_id from public.devices d where d.id = device_id)'),
-  ('device_stats_daily', '(select d.user_id from public.devices d where d.id = device_id)'),
-  ('device_profile_names', '(select d.user_id from public.devices d where d.id = device_id)'),
-  ('app_settings', 'user_id'),
-  ('friendships', 'case when requester = auth.uid() then requester else addressee end'),
-  ('remote_api_keys', 'user_id'),
-  ('remote_commands', 'user_id'),
-  ('remote_usage', 'user_id'),
-  ('remote_state', 'user_id');
+  ('profiles', 'id', 'id = $1'),
+  ('name_requests', 'user_id', 'user_id = $1'),
+  ('devices', 'user_id', 'user_id = $1'),
+  ('device_stats', '(select d.user_id from public.devices d where d.id = device_id)',
+    'device_id in (select d.id from public.devices d where d.user_id = $1)'),
+  ('device_stats_daily', '(select d.user_id from public.devices d where d.id = device_id)',
+    'device_id in (select d.id from public.devices d where d.user_id = $1)'),
+  ('device_profile_names', '(select d.user_id from public.devices d where d.id = device_id)',
+    'device_id in (select d.id from public.devices d where d.user_id = $1)'),
+  ('app_settings', 'user_id', 'user_id = $1'),
+  ('friendships', 'case when requester = auth.uid() then requester else addressee end',
+    '$1 in (requester, addressee)'),
+  ('remote_api_keys', 'user_id', 'user_id = $1'),
+  ('remote_commands', 'user_id', 'user_id = $1'),
+  ('remote_usage', 'user_id', 'user_id = $1'),
+  ('remote_state', 'user_id', 'user_id = $1');
+
+-- Rows of a table that belong to a user, whatever the current role may see.
+create or replace function tests.rows_owned(p_table text, p_user uuid) returns bigint
+language plpgsql security definer
+as $$
+declare
+  n bigint;
+begin
+  execute format('select count(*) from public.%I where %s', p_table,
+    (select o.owned_by from tests.row_owners o where o.table_name = p_table))
+    into n using p_user;
+  return n;
+end
+$$;
 
 -- Fills every table with rows of the user: a profile (already there), a name request, a rig
 -- with counters, a snapshot and a profile name, settings, a remote key, a command, a day of
