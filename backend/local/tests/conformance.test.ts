@@ -246,18 +246,16 @@ describe("realtime", () => {
           firstOwn(change.new as { user_id: string; action: string });
         },
       );
-    const spy = a.client
-      .channel("spy")
-      .on(
-        "postgres_changes",
-        {
-          event: "INSERT",
-          schema: "public",
-          table: "remote_commands",
-          filter: `user_id=eq.${b.userId}`,
-        },
-        (c) => spied.push(c.new.id as string),
-      );
+    const spy = a.client.channel("spy").on(
+      "postgres_changes",
+      {
+        event: "INSERT",
+        schema: "public",
+        table: "remote_commands",
+        filter: `user_id=eq.${b.userId}`,
+      },
+      (c) => spied.push(c.new.id as string),
+    );
     await Promise.all([subscribed(all), subscribed(spy)]);
 
     // B's command goes in first: changes are delivered in order, so had it leaked it would come first.

@@ -234,7 +234,7 @@ async function awaitOutcome(deps: RigApiDeps, id: string): Promise<Response> {
         error: "The app didn't pick the command up in time, so it was dropped.",
       });
     if (deps.clock.now().getTime() >= deadline) break;
-    pause = Math.min(pause * 1.5, MAX_POLL_MS);
+    pause = Math.min(Math.round(pause * 1.5), MAX_POLL_MS);
   }
   const seconds = COMMAND_WAIT_MS / 1000;
   return json(202, {
