@@ -1,6 +1,31 @@
 -- Profiles' numbers and friend codes, and friendships made by code.
 begin;
-select plan(22);
+select plan(35);
+
+-- A new account's profile row, as the program creates it: only the id.
+select tests.create_user('quinn') as quinn \gset
+select tests.create_user('ursula') as ursula \gset
+select tests.act_as(:'quinn');
+select is(public.my_friend_code(), null, 'no friend code before the profile exists');
+select lives_ok(format('insert into public.profiles (id) values (%L)', :'quinn'), 'a user inserts their profile with only the id');
+select throws_ok(format('insert into public.profiles (id) values (%L)', :'quinn'), '23505', null, 'a second insert is a unique violation');
+select throws_ok(format('insert into public.profiles (id, display_name) values (%L, ''Me'')', :'quinn'), '42501', null, 'a user cannot bring a display name');
+select throws_ok(format('insert into public.profiles (id) values (%L)', :'ursula'), '42501', null, 'nor insert another user''s profile');
+select results_eq(
+  'select display_name, show_on_global, publish_profiles, show_device_names, show_profile_names, sync_app_settings from public.profiles',
+  $$values (null::text, false, false, false, false, false)$$,
+  'a new profile has no approved name and every privacy switch off');
+select ok((select anon_number is not null from public.profiles), 'and a number');
+reset role;
+
+-- Display names the request table accepts: those the program's rules accept.
+select tests.act_as(:'quinn');
+select is(
+  tests.error_code(format('insert into public.name_requests (user_id, requested_name) values (%L, %L)', :'quinn', n)),
+  code, format('the requested name %L is %s', n, coalesce('refused with ' || code, 'taken')))
+from (values ('Ab', '23514'), ('Bad!', '23514'), ('Two  spaces', '23514'),
+  ('TwentyOneCharactersXY', '23514'), ('Abc', null), ('a.b_c-D 9', null)) v (n, code);
+reset role;
 
 select tests.create_member('dora') as dora \gset
 select tests.create_member('emil') as emil \gset

@@ -140,6 +140,19 @@ begin
 end
 $$;
 
+-- The SQLSTATE a statement fails with, or null when it succeeds; its effects are undone either way.
+create or replace function tests.error_code(p_sql text) returns text
+language plpgsql
+as $$
+begin
+  execute p_sql;
+  raise sqlstate 'TSUND';
+exception
+  when sqlstate 'TSUND' then return null;
+  when others then return sqlstate;
+end
+$$;
+
 -- Makes two members friends.
 create or replace function tests.befriend(p_a uuid, p_b uuid) returns void
 language sql
