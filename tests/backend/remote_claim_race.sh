@@ -70,8 +70,9 @@ wait
 
 winners=$(cat "$work"/claim.* | awk '$1 == 1' | wc -l)
 losers=$(cat "$work"/claim.* | awk '$1 == 0' | wc -l)
-[ "$winners" -eq 1 ] && [ "$losers" -eq $((claimers - 1)) ] ||
+if [ "$winners" -ne 1 ] || [ "$losers" -ne $((claimers - 1)) ]; then
   fail "$winners of $claimers concurrent claims got the command ($losers got nothing)"
+fi
 status=$(sql -c "select status from public.remote_commands where id = '$command'")
 [ "$status" = running ] || fail "the claimed command is '$status', not 'running'"
 echo "ok 1 - one of $claimers concurrent claimers gets the command"
@@ -95,6 +96,7 @@ wait
 
 claimed=$(cat "$work"/race.* | sort | uniq -c | awk '{print $1}' | sort -u | tr '\n' ' ')
 distinct=$(cat "$work"/race.* | sort -u | wc -l)
-[ "$distinct" -eq 20 ] && [ "$claimed" = "1 " ] ||
+if [ "$distinct" -ne 20 ] || [ "$claimed" != "1 " ]; then
   fail "of 20 commands $distinct were claimed, claim counts per command: $claimed"
+fi
 echo "ok 2 - twenty commands raced by four claimers are each handed out once"

@@ -20,6 +20,7 @@ done
 work=$(mktemp -d /tmp/trovik-sql-tests.XXXXXX)
 # Run as root, the database server runs as another user, who must be able to enter the folder.
 chmod 755 "$work"
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
   "$cluster" stop "$work/data" >/dev/null 2>&1 || true
   rm -rf "$work"
