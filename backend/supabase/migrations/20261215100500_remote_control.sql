@@ -5,8 +5,9 @@
 -- A command is `pending` until a program instance claims it (`running`) and finishes it (`done`
 -- or `failed`). Nobody claims it after 10 seconds: it becomes `expired` rather than run late.
 -- Commands are deleted 15 minutes after they were made. `remote_expire_commands()` does both for
--- everyone and is scheduled on the hosted project; the functions below also do it for the user
--- they serve, so nothing depends on the schedule.
+-- everyone and is scheduled on the hosted project; remote_claim, remote_publish_state and the
+-- edge function's functions also do it for the user they serve, so nothing depends on the
+-- schedule.
 
 create table public.remote_api_keys (
   id uuid primary key default gen_random_uuid(),
@@ -165,6 +166,9 @@ begin
   if jsonb_typeof(snapshot) <> 'object' then
     raise exception 'The state must be a JSON object.' using errcode = '22023';
   end if;
+  -- Publishing comes at least every 20 seconds while the program runs: a good moment to tidy
+  -- the user's commands, so the activity list never shows a missed command as waiting for long.
+  perform private.expire_remote_commands(me);
   insert into public.remote_state as s (user_id, enabled, state, updated_at)
   values (me, coalesce(p_enabled, false), snapshot, now())
   on conflict (user_id) do update

@@ -1,10 +1,11 @@
 -- Remote control: keys, the edge function's service-role functions, claiming and finishing
 -- commands, expiry and deletion, the daily call limit, published state and channel.
 begin;
-select plan(46);
+select plan(48);
 
 select tests.create_member('mia') as mia \gset
 select tests.create_member('ned') as ned \gset
+select tests.create_member('ola') as ola \gset
 select repeat('a', 64) as fire_hash, repeat('b', 64) as read_hash, repeat('c', 64) as settings_hash \gset
 
 -- Keys.
@@ -98,10 +99,16 @@ select is((select status from public.remote_commands where id = :'missed'), 'exp
 select is((select status from public.remote_commands where id = :'recent'), 'pending', 'a younger one is still pending');
 select is((select count(*) from public.remote_commands where id = :'old'), 0::bigint, 'commands older than 15 minutes are deleted');
 select is((select status from public.remote_commands where id = :'ned_missed'), 'pending', 'the clean-up of a call touches only its user');
+select tests.act_as(:'ned');
+select lives_ok($$select public.remote_publish_state(false, '{}')$$, 'ned''s program publishes');
+reset role;
+select is((select status from public.remote_commands where id = :'ned_missed'), 'expired', 'publishing tidies the user''s commands too');
+insert into public.remote_commands (user_id, key_name, action, created_at)
+values (:'ola', 'Ola''s', 'stop', now() - interval '11 seconds') returning id as ola_missed \gset
 select tests.act_as_service();
 select lives_ok('select public.remote_expire_commands()', 'the scheduled clean-up runs');
 reset role;
-select is((select status from public.remote_commands where id = :'ned_missed'), 'expired', 'and covers everyone');
+select is((select status from public.remote_commands where id = :'ola_missed'), 'expired', 'and covers everyone');
 
 -- The daily call limit: 500 calls per user and UTC day, the 501st refused and not counted.
 insert into public.remote_usage (user_id, day, calls)
