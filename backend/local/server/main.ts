@@ -44,6 +44,8 @@ async function main(): Promise<void> {
   const secrets = await Secrets.load(values.data);
   const admin = new pg.Pool({ connectionString: adminUrl, max: 4 });
   const api = new pg.Pool({ connectionString: apiUrlDb, max: 20 });
+  // Change delivery has connections of its own, so requests queued on a lock cannot hold it up.
+  const realtimeReads = new pg.Pool({ connectionString: apiUrlDb, max: 6 });
   const listener = new pg.Client({ connectionString: adminUrl });
   await listener.connect();
   await admin.query(
@@ -55,7 +57,7 @@ async function main(): Promise<void> {
   const server = createServer();
   const port = await listenOnFirstFreePort(server);
   const base = `http://127.0.0.1:${port}`;
-  const realtime = new RealtimeService(api, catalog, secrets);
+  const realtime = new RealtimeService(realtimeReads, catalog, secrets);
   await realtime.start(listener);
   const services: Services = {
     secrets,
@@ -91,7 +93,9 @@ async function main(): Promise<void> {
     realtime.close();
     server.close();
     server.closeAllConnections();
-    void Promise.allSettled([api.end(), admin.end(), listener.end()]).then(() => process.exit(0));
+    void Promise.allSettled([api.end(), realtimeReads.end(), admin.end(), listener.end()]).then(
+      () => process.exit(0),
+    );
   };
   process.once("SIGTERM", stop);
   process.once("SIGINT", stop);

@@ -56,7 +56,7 @@ let nextSubscriptionId = 1;
 export class RealtimeService {
   private readonly wss = new WebSocketServer({ noServer: true });
   private readonly channels = new Set<Channel>();
-  /** Changes are delivered one after the other, in the order the database announced them. */
+  /** Changes are pushed in the order the database announced them, though read concurrently. */
   private deliveries: Promise<void> = Promise.resolve();
 
   constructor(
@@ -70,9 +70,10 @@ export class RealtimeService {
     listener.on("notification", (n) => {
       if (n.channel !== CHANGE_CHANNEL || !n.payload) return;
       const change = JSON.parse(n.payload) as Change;
-      this.deliveries = this.deliveries
-        .then(() => this.deliverChange(change))
-        .catch(() => undefined);
+      const ready = this.prepareChange(change).catch(() => []);
+      this.deliveries = this.deliveries.then(async () => {
+        for (const push of await ready) push();
+      });
     });
     await listener.query(`listen ${ident(CHANGE_CHANNEL)}`);
   }
@@ -255,25 +256,23 @@ export class RealtimeService {
     return { id: nextSubscriptionId++, event, schema, table: tableName, filterText, filter };
   }
 
-  private async deliverChange(change: Change): Promise<void> {
+  /**
+   * Reads the changed row as every subscriber, all at once, and gives back the pushes to
+   * make; the caller makes them in the order the changes came.
+   */
+  private async prepareChange(change: Change): Promise<(() => void)[]> {
     const table = await this.catalog.table(change.table);
-    if (!table || change.schema !== "public") return;
-    for (const channel of this.channels) {
-      const ids = channel.subscriptions
-        .filter((s) => s.table === change.table && (s.event === "*" || s.event === change.type))
-        .map((s) => ({ id: s.id, filter: s.filter }));
-      if (ids.length === 0 || change.type === "DELETE") continue;
-      const matched: number[] = [];
-      let record: unknown;
-      for (const { id, filter } of ids) {
-        const row = await this.readAsSubscriber(channel, table, change.pk, filter);
-        if (row !== undefined) {
-          matched.push(id);
-          record = row;
-        }
-      }
-      if (matched.length === 0) continue;
-      channel.socket.push(channel.topic, "postgres_changes", {
+    if (!table || change.schema !== "public" || change.type === "DELETE") return [];
+    const perChannel = [...this.channels].map(async (channel) => {
+      const subs = channel.subscriptions.filter(
+        (s) => s.table === change.table && (s.event === "*" || s.event === change.type),
+      );
+      const rows = await Promise.all(
+        subs.map((s) => this.readAsSubscriber(channel, table, change.pk, s.filter)),
+      );
+      const matched = subs.filter((_, i) => rows[i] !== undefined).map((s) => s.id);
+      if (matched.length === 0) return undefined;
+      const payload = {
         ids: matched,
         data: {
           schema: "public",
@@ -281,12 +280,14 @@ export class RealtimeService {
           type: change.type,
           commit_timestamp: change.commit_timestamp,
           columns: table.columns.map((c) => ({ name: c.name, type: c.type })),
-          record,
+          record: rows.find((r) => r !== undefined),
           ...(change.type === "UPDATE" ? { old_record: change.pk } : {}),
           errors: null,
         },
-      });
-    }
+      };
+      return () => channel.socket.push(channel.topic, "postgres_changes", payload);
+    });
+    return (await Promise.all(perChannel)).filter((p) => p !== undefined);
   }
 
   /** The changed row as the subscriber may see it, or undefined when it may not. */

@@ -144,14 +144,19 @@ export class RestService {
         (query.limit !== undefined ? 1 : 0) -
         (query.offset !== undefined ? 1 : 0),
     );
-    const { row, total } = await asCaller(this.pool, caller, async (client) => {
-      const result = await client.query<ResultRow>(sql, params.values);
-      const total = prefer.count
-        ? (await client.query<{ n: number }>(`select count(*)::int as n ${from}`, countParams))
-            .rows[0]!.n
-        : undefined;
-      return { row: result.rows[0]!, total };
-    });
+    const { row, total } = await asCaller(
+      this.pool,
+      caller,
+      async (client) => {
+        const result = await client.query<ResultRow>(sql, params.values);
+        const total = prefer.count
+          ? (await client.query<{ n: number }>(`select count(*)::int as n ${from}`, countParams))
+              .rows[0]!.n
+          : undefined;
+        return { row: result.rows[0]!, total };
+      },
+      prefer.count,
+    );
     const offset = query.offset ?? 0;
     const range =
       row.n > 0 ? `${offset}-${offset + row.n - 1}/${total ?? "*"}` : `*/${total ?? "*"}`;
@@ -188,20 +193,25 @@ export class RestService {
       if (conflict) sql += conflictClause(conflict, cols, prefer);
       return this.write(client, table, sql, params, query, prefer);
     };
-    return asCaller(this.pool, caller, async (client) => {
-      let result: ResultRow;
-      if (prefer.missingDefault && rows.length > 1) {
-        // Each row with its own keys, so absent keys take the column defaults.
-        const parts: ResultRow[] = [];
-        for (const row of rows as Record<string, unknown>[])
-          parts.push(await run(client, [row], Object.keys(row)));
-        result = mergeResults(parts);
-      } else {
-        result = await run(client, rows as Record<string, unknown>[], columns);
-      }
-      const status = conflict && result.inserted === false ? 200 : 201;
-      return writeOutcome(result, prefer, single, status);
-    });
+    return asCaller(
+      this.pool,
+      caller,
+      async (client) => {
+        let result: ResultRow;
+        if (prefer.missingDefault && rows.length > 1) {
+          // Each row with its own keys, so absent keys take the column defaults.
+          const parts: ResultRow[] = [];
+          for (const row of rows as Record<string, unknown>[])
+            parts.push(await run(client, [row], Object.keys(row)));
+          result = mergeResults(parts);
+        } else {
+          result = await run(client, rows as Record<string, unknown>[], columns);
+        }
+        const status = conflict && result.inserted === false ? 200 : 201;
+        return writeOutcome(result, prefer, single, status);
+      },
+      single || (prefer.missingDefault && rows.length > 1),
+    );
   }
 
   private conflictTarget(table: Table, url: URL, prefer: Prefer): string[] | undefined {
@@ -239,10 +249,15 @@ export class RestService {
     const sets = cols.map((c) => `${ident(c)} = _v.${ident(c)}`).join(", ");
     const source = `json_populate_record(null::${qualified(table)}, ${params.add(JSON.stringify(body))}::json) as _v`;
     const sql = `update ${qualified(table)} as _t0 set ${sets} from ${source}${whereClause(table, "_t0", query.filters, params)}`;
-    return asCaller(this.pool, caller, async (client) => {
-      const result = await this.write(client, table, sql, params, query, prefer);
-      return writeOutcome(result, prefer, single, prefer.representation ? 200 : 204);
-    });
+    return asCaller(
+      this.pool,
+      caller,
+      async (client) => {
+        const result = await this.write(client, table, sql, params, query, prefer);
+        return writeOutcome(result, prefer, single, prefer.representation ? 200 : 204);
+      },
+      single,
+    );
   }
 
   private async remove(
@@ -257,10 +272,15 @@ export class RestService {
       throw new RestError(400, "21000", "DELETE requires a WHERE clause");
     const params = new Params();
     const sql = `delete from ${qualified(table)} as _t0${whereClause(table, "_t0", query.filters, params)}`;
-    return asCaller(this.pool, caller, async (client) => {
-      const result = await this.write(client, table, sql, params, query, prefer);
-      return writeOutcome(result, prefer, single, prefer.representation ? 200 : 204);
-    });
+    return asCaller(
+      this.pool,
+      caller,
+      async (client) => {
+        const result = await this.write(client, table, sql, params, query, prefer);
+        return writeOutcome(result, prefer, single, prefer.representation ? 200 : 204);
+      },
+      single,
+    );
   }
 
   /** Runs a write; rows are read back only when asked for, since reading them needs select rights. */
@@ -300,14 +320,19 @@ export class RestService {
         ? `select row_to_json(_r)::text as body, 1 as n from ${call} as _r`
         : `select to_json(${call})::text as body, 1 as n`;
     const readOnly = method !== "POST" || fn.readOnly;
-    const row = await asCaller(this.pool, { ...caller, readOnly }, async (client) => {
-      const result = (await client.query<ResultRow>(sql, params.values)).rows[0] ?? {
-        body: "null",
-        n: 0,
-      };
-      if (single && fn.returnsSet && result.n !== 1) throw singleError(result.n);
-      return result;
-    });
+    const row = await asCaller(
+      this.pool,
+      { ...caller, readOnly },
+      async (client) => {
+        const result = (await client.query<ResultRow>(sql, params.values)).rows[0] ?? {
+          body: "null",
+          n: 0,
+        };
+        if (single && fn.returnsSet && result.n !== 1) throw singleError(result.n);
+        return result;
+      },
+      single && fn.returnsSet,
+    );
     if (fn.returnsVoid) return { status: 204 };
     if (single && fn.returnsSet) return { status: 200, body: row.body.slice(1, -1).trim() };
     return { status: 200, body: row.body ?? "null" };

@@ -29,7 +29,16 @@ export interface Backend {
   stop(): Promise<void>;
 }
 
+/** A backend of its own, or the running one named by TROVIK_BACKEND_URL, _ANON_KEY and _SERVICE_KEY. */
 export async function startBackend(): Promise<Backend> {
+  const running = process.env.TROVIK_BACKEND_URL;
+  if (running)
+    return {
+      url: running,
+      anonKey: process.env.TROVIK_BACKEND_ANON_KEY ?? "",
+      serviceKey: process.env.TROVIK_BACKEND_SERVICE_KEY ?? "",
+      stop: async () => undefined,
+    };
   const data = mkdtempSync(join(tmpdir(), "trovik-backend-"));
   chmodSync(data, 0o755); // the database server may run as another account when we are root
   const child = spawn(join(REPO, "scripts/backend"), ["--data", data], {

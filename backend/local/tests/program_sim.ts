@@ -47,21 +47,19 @@ export async function listen(
       p_error: outcome.ok ? null : outcome.error,
     });
   };
-  const channel: RealtimeChannel = client
-    .channel(`${name}-${userId}`)
-    .on(
-      "postgres_changes",
-      {
-        event: "INSERT",
-        schema: "public",
-        table: "remote_commands",
-        filter: `user_id=eq.${userId}`,
-      },
-      (change) => {
-        listener.inserted.push(change.new);
-        void handle(change.new.id as string);
-      },
-    );
+  const channel: RealtimeChannel = client.channel(`${name}-${userId}`).on(
+    "postgres_changes",
+    {
+      event: "INSERT",
+      schema: "public",
+      table: "remote_commands",
+      filter: `user_id=eq.${userId}`,
+    },
+    (change) => {
+      listener.inserted.push(change.new);
+      void handle(change.new.id as string);
+    },
+  );
   await new Promise<void>((resolve, reject) =>
     channel.subscribe((status, err) => {
       if (status === "SUBSCRIBED") resolve();

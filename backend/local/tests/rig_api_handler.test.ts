@@ -14,12 +14,37 @@ import {
 
 const NOW = Date.parse("2026-12-15T22:00:00Z");
 
+/** Sleeps end at once (time jumps ahead), or, when held, only as advance() reaches them. */
 class VirtualClock {
   t = NOW;
+  held = false;
+  private timers: { at: number; wake: () => void }[] = [];
   now = () => new Date(this.t);
-  sleep = async (ms: number) => {
-    this.t += ms;
+  sleep = (ms: number) => {
+    if (!this.held) {
+      this.t += ms;
+      return Promise.resolve();
+    }
+    return new Promise<void>((wake) => this.timers.push({ at: this.t + ms, wake }));
   };
+  async advance(ms: number) {
+    const end = this.t + ms;
+    for (;;) {
+      this.timers.sort((a, b) => a.at - b.at);
+      const next = this.timers[0];
+      if (!next || next.at > end) break;
+      this.timers.shift();
+      this.t = next.at;
+      next.wake();
+      await settle();
+    }
+    this.t = end;
+  }
+}
+
+/** Lets every promise chain that can move on do so. */
+async function settle() {
+  for (let i = 0; i < 20; i++) await new Promise((r) => setImmediate(r));
 }
 
 class FakeDb implements RigApiDb {
@@ -31,6 +56,7 @@ class FakeDb implements RigApiDb {
     updatedAt: new Date(NOW - 5000).toISOString(),
   };
   recorded: { keyId: string; action: string; args: Record<string, unknown> }[] = [];
+  reads: string[][] = [];
   /** Outcome reported at each poll, the last one repeating. */
   outcomes: (CommandOutcome | null)[] = [
     { status: "done", result: { heating: true }, error: null },
@@ -48,12 +74,13 @@ class FakeDb implements RigApiDb {
   }
   async recordCommand(keyId: string, action: string, args: Record<string, unknown>) {
     this.recorded.push({ keyId, action, args });
-    return "cmd-1";
+    return `cmd-${this.recorded.length}`;
   }
-  async commandOutcome() {
+  async commandOutcomes(ids: string[]) {
+    this.reads.push(ids);
     const outcome = this.outcomes[Math.min(this.polls, this.outcomes.length - 1)]!;
     this.polls++;
-    return outcome;
+    return new Map(outcome ? ids.map((id) => [id, outcome] as const) : []);
   }
 }
 
@@ -266,6 +293,29 @@ describe("accepted requests", () => {
     assert.equal(res.status, 202);
     assert.equal(res.body.status, "running");
     assert.match(String(res.body.message), /within 10 seconds/);
+  });
+
+  test("concurrent commands share one read per tick", async () => {
+    const t = await setup();
+    t.db.outcomes = [
+      { status: "running", result: null, error: null },
+      { status: "done", result: {}, error: null },
+    ];
+    t.clock.held = true;
+    const pending = Promise.all(Array.from({ length: 50 }, () => t.command({ action: "stop" })));
+    while (t.db.recorded.length < 50) await settle();
+    await t.clock.advance(500);
+    const answers = await pending;
+    assert.ok(answers.every((a) => a.status === 200 && a.body.ok === true));
+    assert.equal(t.db.reads.length, 2);
+    assert.equal(new Set(t.db.reads[0]).size, 50);
+  });
+
+  test("a command that is gone is reported as dropped", async () => {
+    const t = await setup();
+    t.db.outcomes = [null];
+    const res = await t.command({ action: "stop" });
+    assert.equal(res.status, 504);
   });
 
   test("the hosted and the local path both reach the routes", async () => {

@@ -3,11 +3,11 @@
 // answers. Web-standard Request/Response only, so the hosted runtime and the local backend
 // serve the same code; the database and the clock are handed in.
 
+import { OutcomeWatcher } from "./outcome_watcher.ts";
+
 export const DAILY_CALL_LIMIT = 500;
 /** How long a command request waits for the program's answer. */
 export const COMMAND_WAIT_MS = 10_000;
-const FIRST_POLL_MS = 100;
-const MAX_POLL_MS = 1000;
 const MAX_KEY_LENGTH = 200;
 /** The program republishes at least every 20 s while it runs; older state means it is gone. */
 export const STATE_STALE_MS = 60_000;
@@ -64,8 +64,8 @@ export interface RigApiDb {
   readState(keyId: string): Promise<PublishedState>;
   /** Stores a pending command under the key's name, marks the key used, gives the command id. */
   recordCommand(keyId: string, action: string, args: Record<string, unknown>): Promise<string>;
-  /** The command's status and outcome, or null when it is gone. */
-  commandOutcome(commandId: string): Promise<CommandOutcome | null>;
+  /** The status and outcome of each command; a command that is gone has no entry. */
+  commandOutcomes(commandIds: string[]): Promise<Map<string, CommandOutcome>>;
 }
 
 export interface Clock {
@@ -96,9 +96,10 @@ class ApiError extends Error {
 }
 
 export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Response> {
+  const watcher = new OutcomeWatcher((ids) => deps.db.commandOutcomes(ids), deps.clock);
   return async (req) => {
     try {
-      return await route(deps, req);
+      return await route(deps, watcher, req);
     } catch (e) {
       if (e instanceof ApiError)
         return json(e.status, { error: e.code, message: e.message }, e.headers);
@@ -111,7 +112,7 @@ export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Respon
   };
 }
 
-async function route(deps: RigApiDeps, req: Request): Promise<Response> {
+async function route(deps: RigApiDeps, watcher: OutcomeWatcher, req: Request): Promise<Response> {
   if (req.method === "OPTIONS") return new Response(null, { status: 204, headers: CORS });
   const path = routePath(new URL(req.url).pathname);
   const method = path === "/v1/state" ? "GET" : path === "/v1/command" ? "POST" : undefined;
@@ -123,8 +124,8 @@ async function route(deps: RigApiDeps, req: Request): Promise<Response> {
     });
 
   const key = await authenticate(deps.db, req);
-  await countCall(deps, key);
-  const published = await deps.db.readState(key.keyId);
+  // Independent rows: counting the call and reading the state go together.
+  const [, published] = await Promise.all([countCall(deps, key), deps.db.readState(key.keyId)]);
   if (path === "/v1/state") {
     requireLive(deps, published);
     return json(200, { online: true, state: published.state, updated_at: published.updatedAt });
@@ -140,7 +141,7 @@ async function route(deps: RigApiDeps, req: Request): Promise<Response> {
     );
   requireLive(deps, published);
   const id = await deps.db.recordCommand(key.keyId, action, args);
-  return awaitOutcome(deps, id);
+  return answer(id, await watcher.wait(id, COMMAND_WAIT_MS));
 }
 
 /** The route below the function's name: hosted requests arrive as /rig-api/v1/..., others may not. */
@@ -216,26 +217,17 @@ async function commandBody(
   return { action, args: (args ?? {}) as Record<string, unknown> };
 }
 
-/** Polls the command until the program has finished it, it expired, or the wait ran out. */
-async function awaitOutcome(deps: RigApiDeps, id: string): Promise<Response> {
-  const deadline = deps.clock.now().getTime() + COMMAND_WAIT_MS;
-  let pause = FIRST_POLL_MS;
-  let outcome: CommandOutcome | null = null;
-  for (;;) {
-    await deps.clock.sleep(Math.min(pause, Math.max(deadline - deps.clock.now().getTime(), 0)));
-    outcome = await deps.db.commandOutcome(id);
-    if (outcome?.status === "done") return json(200, { ok: true, id, result: outcome.result });
-    if (outcome?.status === "failed")
-      return json(200, { ok: false, id, error: outcome.error ?? "The app refused it." });
-    if (outcome?.status === "expired" || outcome === null)
-      return json(504, {
-        ok: false,
-        id,
-        error: "The app didn't pick the command up in time, so it was dropped.",
-      });
-    if (deps.clock.now().getTime() >= deadline) break;
-    pause = Math.min(Math.round(pause * 1.5), MAX_POLL_MS);
-  }
+/** The caller's answer: the program's outcome, or word that the wait ran out. */
+function answer(id: string, outcome: CommandOutcome | null): Response {
+  if (outcome?.status === "done") return json(200, { ok: true, id, result: outcome.result });
+  if (outcome?.status === "failed")
+    return json(200, { ok: false, id, error: outcome.error ?? "The app refused it." });
+  if (!outcome || outcome.status === "expired")
+    return json(504, {
+      ok: false,
+      id,
+      error: "The app didn't pick the command up in time, so it was dropped.",
+    });
   const seconds = COMMAND_WAIT_MS / 1000;
   return json(202, {
     ok: null,

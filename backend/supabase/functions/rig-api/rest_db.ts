@@ -2,7 +2,11 @@
 // key: the same code on the hosted runtime and in the local backend.
 import type { CommandOutcome, PublishedState, RemoteKey, RigApiDb, Scope } from "./handler.ts";
 
-const REQUEST_TIMEOUT_MS = 5000;
+const REQUEST_TIMEOUT_MS = 10_000;
+/** Command ids per read, keeping the query string short. */
+const IDS_PER_READ = 100;
+/** A command nobody claims within this time after it was made is expired by the database. */
+const CLAIM_WINDOW_MS = 10_000;
 
 export class RestRigApiDb implements RigApiDb {
   constructor(
@@ -56,24 +60,51 @@ export class RestRigApiDb implements RigApiDb {
     });
   }
 
-  async commandOutcome(commandId: string): Promise<CommandOutcome | null> {
+  async commandOutcomes(commandIds: string[]): Promise<Map<string, CommandOutcome>> {
+    const found = new Map<string, CommandOutcome>();
+    for (let i = 0; i < commandIds.length; i += IDS_PER_READ) {
+      const ids = commandIds.slice(i, i + IDS_PER_READ);
+      const rows = await this.request<(CommandOutcome & { id: string; created_at: string })[]>(
+        `/rest/v1/remote_commands?select=id,status,result,error,created_at&id=in.(${ids.join(",")})`,
+      );
+      for (const row of rows) {
+        const unclaimed =
+          row.status === "pending" && Date.now() - Date.parse(row.created_at) > CLAIM_WINDOW_MS;
+        // The database marks such a command expired when it is read through its function.
+        const outcome = unclaimed ? await this.commandOutcome(row.id) : row;
+        if (outcome)
+          found.set(row.id, {
+            status: outcome.status,
+            result: outcome.result,
+            error: outcome.error,
+          });
+      }
+    }
+    return found;
+  }
+
+  private async commandOutcome(commandId: string): Promise<CommandOutcome | null> {
     const rows = await this.rpc<CommandOutcome[]>("rig_api_command_outcome", { p_id: commandId });
     return rows[0] ?? null;
   }
 
-  private async rpc<T>(name: string, args: Record<string, unknown>): Promise<T> {
-    const response = await fetch(`${this.baseUrl.replace(/\/$/, "")}/rest/v1/rpc/${name}`, {
-      method: "POST",
+  private rpc<T>(name: string, args: Record<string, unknown>): Promise<T> {
+    return this.request<T>(`/rest/v1/rpc/${name}`, args);
+  }
+
+  private async request<T>(path: string, body?: Record<string, unknown>): Promise<T> {
+    const response = await fetch(`${this.baseUrl.replace(/\/$/, "")}${path}`, {
+      method: body === undefined ? "GET" : "POST",
       headers: {
         apikey: this.serviceKey,
         Authorization: `Bearer ${this.serviceKey}`,
         "Content-Type": "application/json",
       },
-      body: JSON.stringify(args),
+      body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
     });
     const text = await response.text();
-    if (!response.ok) throw new Error(`${name} failed with HTTP ${response.status}: ${text}`);
+    if (!response.ok) throw new Error(`${path} failed with HTTP ${response.status}: ${text}`);
     return (text === "" ? null : JSON.parse(text)) as T;
   }
 }
