@@ -1,7 +1,8 @@
 // Load on the remote-control path of the local backend: COMMANDS concurrent command calls
 // through the rig-api function, each claimed by one of two program instances listening for
-// the same account. Checks that none is lost and none runs twice, and prints the end-to-end
-// latency (request sent to answer received) at p50, p99 and max.
+// the same account. Counts the calls answered, the accepted commands that never ran (lost) and
+// those run twice, and prints the end-to-end latency (request sent to answer received) at p50,
+// p99 and max. Exits non-zero unless every call was answered with its outcome.
 import { performance } from "node:perf_hooks";
 import {
   createRemoteKey,
@@ -63,39 +64,55 @@ try {
         id?: string;
         result?: { ran?: string };
       };
-      return {
-        ms: performance.now() - t0,
-        ok:
-          res.status === 200 &&
-          body.ok === true &&
-          body.result?.ran === body.id,
-      };
+      const answered =
+        res.status === 200 && body.ok === true && body.result?.ran === body.id;
+      return { ms: performance.now() - t0, status: res.status, answered };
     }),
   );
   const wall = performance.now() - started;
 
-  const answered = results.filter((r) => r.ok).length;
+  // What the database holds: every accepted command must have run exactly once.
+  const service = newClient(backend.url, backend.serviceKey);
+  const rows = await service
+    .from("remote_commands")
+    .select("id, status")
+    .eq("user_id", userId);
+  const accepted = rows.data ?? [];
+  const notRun = accepted.filter((r) => r.status !== "done").length;
   const twice = [...ran.values()].filter((n) => n > 1).length;
   const claimedBoth = listeners[0]!.claimed.filter((id) =>
     listeners[1]!.claimed.includes(id),
   ).length;
-  const ms = results.map((r) => r.ms).sort((a, b) => a - b);
+  const answered = results.filter((r) => r.answered).length;
+  const byStatus = new Map<number, number>();
+  for (const r of results)
+    byStatus.set(r.status, (byStatus.get(r.status) ?? 0) + 1);
+  const ms = results
+    .filter((r) => r.answered)
+    .map((r) => r.ms)
+    .sort((a, b) => a - b);
   const at = (q: number) =>
-    ms[Math.min(ms.length - 1, Math.ceil(q * ms.length) - 1)]!.toFixed(0);
-  console.log(`commands sent:          ${COMMANDS}`);
+    ms.length
+      ? ms[Math.min(ms.length - 1, Math.ceil(q * ms.length) - 1)]!.toFixed(0)
+      : "-";
+  console.log(`commands sent:           ${COMMANDS}`);
   console.log(
-    `answered with outcome:  ${answered} (lost: ${COMMANDS - answered})`,
+    `HTTP statuses:           ${[...byStatus].map(([s, n]) => `${s}: ${n}`).join(", ")}`,
   );
-  console.log(`run more than once:     ${twice + claimedBoth}`);
+  console.log(`accepted (rows):         ${accepted.length}`);
+  console.log(`answered with outcome:   ${answered}`);
+  console.log(`accepted but not run:    ${notRun}`);
+  console.log(`run more than once:      ${twice + claimedBoth}`);
   console.log(
-    `claimed per listener:   ${listeners.map((l) => l.claimed.length).join(" / ")}`,
+    `claimed per listener:    ${listeners.map((l) => l.claimed.length).join(" / ")}`,
   );
   console.log(
-    `end to end ms:          p50 ${at(0.5)}  p99 ${at(0.99)}  max ${ms.at(-1)!.toFixed(0)}`,
+    `end to end ms (answered): p50 ${at(0.5)}  p99 ${at(0.99)}  max ${ms.at(-1)?.toFixed(0) ?? "-"}`,
   );
-  console.log(`wall time ms:           ${wall.toFixed(0)}`);
+  console.log(`wall time ms:            ${wall.toFixed(0)}`);
   for (const l of listeners) await l.stop();
-  process.exitCode = answered === COMMANDS && twice + claimedBoth === 0 ? 0 : 1;
+  process.exitCode =
+    answered === COMMANDS && notRun === 0 && twice + claimedBoth === 0 ? 0 : 1;
 } finally {
   await backend.stop();
 }

@@ -14,11 +14,13 @@ interface StoredSecret {
 }
 
 const TEN_YEARS_S = 10 * 365 * 24 * 3600;
+const VERIFIED_CACHE_SIZE = 10_000;
 
 export class Secrets {
   readonly anonKey: string;
   readonly serviceRoleKey: string;
   private readonly key: Uint8Array;
+  private readonly verified = new Map<string, Claims>();
 
   private constructor(key: Uint8Array, anonKey: string, serviceRoleKey: string) {
     this.key = key;
@@ -44,8 +46,14 @@ export class Secrets {
 
   /** The verified claims, or the reason the token is refused. */
   async verify(token: string): Promise<{ claims: Claims } | { error: string }> {
+    const cached = this.verified.get(token);
+    if (cached && (cached.exp === undefined || cached.exp > Date.now() / 1000))
+      return { claims: cached };
     try {
       const { payload } = await jwtVerify(token, this.key, { algorithms: ["HS256"] });
+      // Every request carries its tokens again; a verified one is remembered until it expires.
+      if (this.verified.size >= VERIFIED_CACHE_SIZE) this.verified.clear();
+      this.verified.set(token, payload as Claims);
       return { claims: payload as Claims };
     } catch (e) {
       if (e instanceof joseErrors.JWTExpired) return { error: "JWT expired" };

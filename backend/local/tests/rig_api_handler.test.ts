@@ -236,6 +236,16 @@ describe("refusals", () => {
     });
   }
 
+  test("a database that does not answer in time gives busy, not an internal error", async () => {
+    const t = await setup();
+    t.db.readState = async () => {
+      throw new DOMException("The operation was aborted due to timeout", "TimeoutError");
+    };
+    const res = await t.command({ action: "stop" });
+    assert.equal(res.status, 503);
+    assert.equal(res.body.error, "busy");
+  });
+
   test("the daily limit says when it resets", async () => {
     const t = await setup();
     t.db.allowed = false;

@@ -103,6 +103,12 @@ export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Respon
     } catch (e) {
       if (e instanceof ApiError)
         return json(e.status, { error: e.code, message: e.message }, e.headers);
+      if (e instanceof Error && e.name === "TimeoutError")
+        return json(
+          503,
+          { error: "busy", message: "The service is busy. Try again in a moment." },
+          { "Retry-After": "5" },
+        );
       console.error("rig-api: request failed:", e);
       return json(500, {
         error: "internal",
