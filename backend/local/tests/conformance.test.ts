@@ -1,0 +1,323 @@
+// The official client (@supabase/supabase-js) against the local backend: accounts, tables,
+// functions and their errors, the realtime change feed with row security, and broadcast.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import type { RealtimeChannel } from "@supabase/supabase-js";
+import {
+  type Backend,
+  createRemoteKey,
+  newClient,
+  signedInClient,
+  startBackend,
+  type SupabaseClient,
+} from "./harness.ts";
+
+let backend: Backend;
+before(async () => (backend = await startBackend()));
+after(async () => backend?.stop());
+
+function anonClient(): SupabaseClient {
+  return newClient(backend.url, backend.anonKey);
+}
+
+describe("auth", () => {
+  test("sign up, sign in, refresh, read the user, sign out", async () => {
+    const client = anonClient();
+    const email = `auth${process.pid}@example.test`;
+    const signUp = await client.auth.signUp({ email, password: "secret-pass" });
+    assert.equal(signUp.error, null);
+    assert.ok(signUp.data.session?.access_token, "confirmation is off, so sign-up signs in");
+
+    const again = await client.auth.signUp({ email, password: "secret-pass" });
+    assert.equal(again.error?.code, "user_already_exists");
+    assert.equal(again.error?.status, 422);
+
+    const wrong = await client.auth.signInWithPassword({ email, password: "not-the-pass" });
+    assert.equal(wrong.error?.code, "invalid_credentials");
+    assert.equal(wrong.error?.message, "Invalid login credentials");
+
+    const signIn = await client.auth.signInWithPassword({ email, password: "secret-pass" });
+    assert.equal(signIn.error, null);
+    const first = signIn.data.session!;
+    assert.equal(first.token_type, "bearer");
+
+    const refreshed = await client.auth.refreshSession();
+    assert.equal(refreshed.error, null);
+    assert.notEqual(refreshed.data.session!.refresh_token, first.refresh_token);
+    const reused = await anonClient().auth.refreshSession({ refresh_token: first.refresh_token });
+    assert.equal(reused.error?.code, "refresh_token_already_used");
+
+    const user = await client.auth.getUser();
+    assert.equal(user.data.user?.id, signUp.data.user!.id);
+    assert.equal(user.data.user?.email, email);
+
+    const token = refreshed.data.session!.access_token;
+    assert.equal((await client.auth.signOut()).error, null);
+    // The server answers session_not_found, which the client reports as a missing session.
+    const after = await client.auth.getUser(token);
+    assert.equal(after.data.user, null);
+    assert.equal(after.error?.name, "AuthSessionMissingError");
+  });
+});
+
+describe("tables", () => {
+  test("insert, select with filters, order and embedding, update, delete, single", async () => {
+    const { client, userId } = await signedInClient(backend);
+    const inserted = await client
+      .from("devices")
+      .insert([
+        { device_type: "switch2", nickname: "Desk" },
+        { device_type: "switchgo", nickname: "Travel" },
+        { device_type: "switch2", nickname: "Spare" },
+      ])
+      .select("id, user_id, device_type, nickname");
+    assert.equal(inserted.error, null);
+    assert.equal(inserted.data!.length, 3);
+    assert.ok(inserted.data!.every((d) => d.user_id === userId));
+    const [desk, travel, spare] = inserted.data!;
+
+    const stats = await client
+      .from("device_stats")
+      .insert({ device_id: desk!.id, total_cycles: 7, total_seconds: 300 });
+    assert.equal(stats.error, null);
+    assert.equal(stats.status, 201);
+
+    const filtered = await client
+      .from("devices")
+      .select("nickname, device_stats(total_cycles)")
+      .eq("device_type", "switch2")
+      .in("nickname", ["Desk", "Spare", "Other"])
+      .order("nickname", { ascending: false });
+    assert.equal(filtered.error, null);
+    assert.deepEqual(filtered.data, [
+      { nickname: "Spare", device_stats: null },
+      { nickname: "Desk", device_stats: { total_cycles: 7 } },
+    ]);
+
+    const paged = await client.from("devices").select("nickname").order("nickname").range(1, 2);
+    assert.deepEqual(paged.data, [{ nickname: "Spare" }, { nickname: "Travel" }]);
+    const limited = await client
+      .from("devices")
+      .select("nickname")
+      .neq("nickname", "Desk")
+      .ilike("nickname", "%A%")
+      .limit(1);
+    assert.deepEqual(limited.data, [{ nickname: "Spare" }]);
+    const counted = await client.from("devices").select("*", { count: "exact", head: true });
+    assert.equal(counted.count, 3);
+
+    const updated = await client
+      .from("devices")
+      .update({ nickname: "Bag" })
+      .eq("id", travel!.id)
+      .select("nickname")
+      .single();
+    assert.equal(updated.error, null);
+    assert.deepEqual(updated.data, { nickname: "Bag" });
+
+    const deleted = await client.from("devices").delete().eq("id", spare!.id);
+    assert.equal(deleted.error, null);
+    assert.equal(deleted.status, 204);
+
+    const none = await client.from("devices").select("id").eq("id", spare!.id).single();
+    assert.equal(none.error?.code, "PGRST116");
+    assert.equal(none.status, 406);
+    const maybe = await client.from("devices").select("id").eq("id", spare!.id).maybeSingle();
+    assert.equal(maybe.error, null);
+    assert.equal(maybe.data, null);
+  });
+
+  test("upsert on a conflict column merges into the existing row", async () => {
+    const { client, userId } = await signedInClient(backend);
+    const first = await client
+      .from("app_settings")
+      .upsert(
+        { user_id: userId, auto_connect: true, low_battery_threshold: 20 },
+        { onConflict: "user_id" },
+      )
+      .select("user_id, auto_connect, low_battery_threshold");
+    assert.equal(first.error, null);
+    assert.equal(first.status, 201);
+    const second = await client
+      .from("app_settings")
+      .upsert({ user_id: userId, low_battery_threshold: 35 }, { onConflict: "user_id" })
+      .select("user_id, auto_connect, low_battery_threshold");
+    assert.equal(second.error, null);
+    assert.deepEqual(second.data, [
+      { user_id: userId, auto_connect: true, low_battery_threshold: 35 },
+    ]);
+  });
+
+  test("row security: another user and anon see none of the rows", async () => {
+    const owner = await signedInClient(backend);
+    const other = await signedInClient(backend);
+    assert.equal(
+      (await owner.client.from("devices").insert({ device_type: "switch2", nickname: "Mine" }))
+        .error,
+      null,
+    );
+    assert.deepEqual(
+      (await other.client.from("devices").select("id").eq("user_id", owner.userId)).data,
+      [],
+    );
+    assert.deepEqual((await anonClient().from("devices").select("id")).data, []);
+    const forged = await other.client
+      .from("devices")
+      .insert({ device_type: "switch2", user_id: owner.userId });
+    assert.equal(forged.error?.code, "42501");
+    assert.equal(forged.status, 403);
+  });
+
+  test("an unknown table is PGRST205", async () => {
+    const { error, status } = await anonClient().from("no_such_table").select("*");
+    assert.equal(error?.code, "PGRST205");
+    assert.equal(status, 404);
+  });
+});
+
+describe("functions", () => {
+  test("RPCs return scalars and rows", async () => {
+    const { client } = await signedInClient(backend);
+    const key = await createRemoteKey(client, "Home Assistant", "settings");
+    assert.match(key.id, /^[0-9a-f-]{36}$/);
+    const keys = await client
+      .from("remote_api_keys")
+      .select("id, name, key_hint, scope")
+      .is("revoked_at", null);
+    assert.deepEqual(keys.data, [
+      { id: key.id, name: "Home Assistant", key_hint: key.key.slice(-4), scope: "settings" },
+    ]);
+    const board = await client.rpc("get_leaderboard", { p_window: "weekly", p_scope: "global" });
+    assert.equal(board.error, null);
+    assert.ok(Array.isArray(board.data));
+  });
+
+  test("a raised error arrives with its code, message, details and hint", async () => {
+    const { client } = await signedInClient(backend);
+    const { error, status } = await client.rpc("get_leaderboard", { p_window: "yearly" });
+    assert.equal(status, 400);
+    assert.deepEqual(
+      { code: error?.code, message: error?.message, details: error?.details, hint: error?.hint },
+      {
+        code: "22023",
+        message: "Unknown leaderboard window: yearly",
+        details: null,
+        hint: "Use lifetime, monthly or weekly.",
+      },
+    );
+  });
+
+  test("an unknown function is PGRST202", async () => {
+    const { error, status } = await anonClient().rpc("no_such_function", { p_x: 1 });
+    assert.equal(error?.code, "PGRST202");
+    assert.equal(status, 404);
+  });
+});
+
+describe("realtime", () => {
+  function subscribed(channel: RealtimeChannel): Promise<void> {
+    return new Promise((resolve, reject) =>
+      channel.subscribe((status, err) => {
+        if (status === "SUBSCRIBED") resolve();
+        else if (status === "CHANNEL_ERROR" || status === "TIMED_OUT")
+          reject(err ?? new Error(status));
+      }),
+    );
+  }
+
+  test("an INSERT on remote_commands reaches its own user only", async () => {
+    const a = await signedInClient(backend);
+    const b = await signedInClient(backend);
+    const service = newClient(backend.url, backend.serviceKey);
+    const keyA = await createRemoteKey(a.client, "A", "fire");
+    const keyB = await createRemoteKey(b.client, "B", "fire");
+
+    const seen: string[] = [];
+    const spied: string[] = [];
+    let firstOwn: (row: { user_id: string; action: string }) => void;
+    const own = new Promise<{ user_id: string; action: string }>((resolve) => (firstOwn = resolve));
+    const all = a.client
+      .channel(`remote-${a.userId}`)
+      .on(
+        "postgres_changes",
+        { event: "INSERT", schema: "public", table: "remote_commands" },
+        (change) => {
+          seen.push(change.new.user_id as string);
+          firstOwn(change.new as { user_id: string; action: string });
+        },
+      );
+    const spy = a.client.channel("spy").on(
+      "postgres_changes",
+      {
+        event: "INSERT",
+        schema: "public",
+        table: "remote_commands",
+        filter: `user_id=eq.${b.userId}`,
+      },
+      (c) => spied.push(c.new.id as string),
+    );
+    await Promise.all([subscribed(all), subscribed(spy)]);
+
+    // B's command goes in first: changes are delivered in order, so had it leaked it would come first.
+    for (const [keyId, action] of [
+      [keyB.id, "stop"],
+      [keyA.id, "start"],
+    ] as const) {
+      const { error } = await service.rpc("rig_api_record_command", {
+        p_key_id: keyId,
+        p_action: action,
+        p_args: {},
+      });
+      assert.equal(error, null);
+    }
+    const row = await own;
+    assert.deepEqual(
+      { user_id: row.user_id, action: row.action },
+      { user_id: a.userId, action: "start" },
+    );
+    assert.deepEqual(seen, [a.userId]);
+    assert.deepEqual(spied, []);
+    await a.client.removeAllChannels();
+  });
+
+  test("broadcast reaches the other members, and the sender only with self on", async () => {
+    const { client: one } = await signedInClient(backend);
+    const { client: two } = await signedInClient(backend);
+    const received = (channel: RealtimeChannel) => {
+      const list: unknown[] = [];
+      const waiters: (() => void)[] = [];
+      channel.on("broadcast", { event: "state" }, (m) => {
+        list.push(m.payload);
+        waiters.shift()?.();
+      });
+      const next = (count: number) =>
+        new Promise<void>((resolve) =>
+          list.length >= count ? resolve() : waiters.push(() => next(count).then(resolve)),
+        );
+      return { list, next };
+    };
+    const quiet = one.channel("rig:test-room", { config: { broadcast: { self: false } } });
+    const echo = two.channel("rig:test-room", { config: { broadcast: { self: true, ack: true } } });
+    const quietGot = received(quiet);
+    const echoGot = received(echo);
+    await Promise.all([subscribed(quiet), subscribed(echo)]);
+
+    assert.equal(await quiet.send({ type: "broadcast", event: "state", payload: { n: 1 } }), "ok");
+    await echoGot.next(1);
+    assert.equal(await echo.send({ type: "broadcast", event: "state", payload: { n: 2 } }), "ok");
+    await echoGot.next(2);
+    await quietGot.next(1);
+    assert.deepEqual(
+      echoGot.list,
+      [{ n: 1 }, { n: 2 }],
+      "self on: the sender hears its own message",
+    );
+    assert.deepEqual(
+      quietGot.list,
+      [{ n: 2 }],
+      "self off: the sender does not hear its own message",
+    );
+    await one.removeAllChannels();
+    await two.removeAllChannels();
+  });
+});

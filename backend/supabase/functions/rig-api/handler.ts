@@ -1,0 +1,256 @@
+// The public remote-control API: outside software sends a remote key and either reads the
+// rig's published state or sends one command, which the running program claims, runs and
+// answers. Web-standard Request/Response only, so the hosted runtime and the local backend
+// serve the same code; the database and the clock are handed in.
+
+import { OutcomeWatcher } from "./outcome_watcher.ts";
+
+export const DAILY_CALL_LIMIT = 500;
+/** How long a command request waits for the program's answer. */
+export const COMMAND_WAIT_MS = 10_000;
+const MAX_KEY_LENGTH = 200;
+/** The program republishes at least every 20 s while it runs; older state means it is gone. */
+export const STATE_STALE_MS = 60_000;
+
+export const ACTIONS = [
+  "start",
+  "stop",
+  "add_time",
+  "quick_adjust",
+  "set_profile",
+  "set_temperature",
+  "set_mode",
+  "set_hold_time",
+  "set_curve",
+  "set_light_mode",
+  "set_brightness",
+  "set_stealth",
+  "set_haptic",
+  "set_auto_off",
+] as const;
+
+/** Actions that put heat on: only a "fire" key may send them. add_time lengthens a session. */
+export const FIRE_ACTIONS: readonly string[] = ["start", "add_time"];
+
+export type Scope = "read" | "settings" | "fire";
+
+export interface RemoteKey {
+  keyId: string;
+  userId: string;
+  name: string;
+  scope: Scope;
+  revoked: boolean;
+}
+
+export interface PublishedState {
+  enabled: boolean;
+  state: unknown;
+  updatedAt: string | null;
+}
+
+export interface CommandOutcome {
+  status: string; // pending, running, done, failed, expired
+  result: unknown;
+  error: string | null;
+}
+
+/** The service-role database calls the API needs. */
+export interface RigApiDb {
+  /** The key stored with this SHA-256 hex digest, revoked or not; null when there is none. */
+  findKey(hash: string): Promise<RemoteKey | null>;
+  /** Counts one call of the user on the current UTC day unless the day's limit is reached. */
+  countCall(userId: string): Promise<{ allowed: boolean; calls: number }>;
+  /** What the key's user last published (enabled false when never); marks the key used. */
+  readState(keyId: string): Promise<PublishedState>;
+  /** Stores a pending command under the key's name, marks the key used, gives the command id. */
+  recordCommand(keyId: string, action: string, args: Record<string, unknown>): Promise<string>;
+  /** The status and outcome of each command; a command that is gone has no entry. */
+  commandOutcomes(commandIds: string[]): Promise<Map<string, CommandOutcome>>;
+}
+
+export interface Clock {
+  now(): Date;
+  sleep(ms: number): Promise<void>;
+}
+
+export interface RigApiDeps {
+  db: RigApiDb;
+  clock: Clock;
+}
+
+const CORS = {
+  "Access-Control-Allow-Origin": "*",
+  "Access-Control-Allow-Methods": "GET, POST, OPTIONS",
+  "Access-Control-Allow-Headers": "authorization, content-type, apikey, x-client-info",
+};
+
+class ApiError extends Error {
+  constructor(
+    readonly status: number,
+    readonly code: string,
+    message: string,
+    readonly headers: Record<string, string> = {},
+  ) {
+    super(message);
+  }
+}
+
+export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Response> {
+  const watcher = new OutcomeWatcher((ids) => deps.db.commandOutcomes(ids), deps.clock);
+  return async (req) => {
+    try {
+      return await route(deps, watcher, req);
+    } catch (e) {
+      if (e instanceof ApiError)
+        return json(e.status, { error: e.code, message: e.message }, e.headers);
+      if (e instanceof Error && e.name === "TimeoutError")
+        return json(
+          503,
+          { error: "busy", message: "The service is busy. Try again in a moment." },
+          { "Retry-After": "5" },
+        );
+      console.error("rig-api: request failed:", e);
+      return json(500, {
+        error: "internal",
+        message: "Something went wrong on our side. Try again.",
+      });
+    }
+  };
+}
+
+async function route(deps: RigApiDeps, watcher: OutcomeWatcher, req: Request): Promise<Response> {
+  if (req.method === "OPTIONS") return new Response(null, { status: 204, headers: CORS });
+  const path = routePath(new URL(req.url).pathname);
+  const method = path === "/v1/state" ? "GET" : path === "/v1/command" ? "POST" : undefined;
+  if (!method)
+    throw new ApiError(404, "not_found", "No such route. Use GET /v1/state or POST /v1/command.");
+  if (req.method !== method)
+    throw new ApiError(405, "method_not_allowed", `Use ${method} for ${path}.`, {
+      Allow: `${method}, OPTIONS`,
+    });
+
+  const key = await authenticate(deps.db, req);
+  // Independent rows: counting the call and reading the state go together.
+  const [, published] = await Promise.all([countCall(deps, key), deps.db.readState(key.keyId)]);
+  if (path === "/v1/state") {
+    requireLive(deps, published);
+    return json(200, { online: true, state: published.state, updated_at: published.updatedAt });
+  }
+  if (key.scope === "read")
+    throw new ApiError(403, "read_only_key", "This key is read only. It can't send commands.");
+  const { action, args } = await commandBody(req);
+  if (key.scope !== "fire" && FIRE_ACTIONS.includes(action))
+    throw new ApiError(
+      403,
+      "needs_fire_scope",
+      `This key can't send ${action}. That needs a Settings + Fire key.`,
+    );
+  requireLive(deps, published);
+  const id = await deps.db.recordCommand(key.keyId, action, args);
+  return answer(id, await watcher.wait(id, COMMAND_WAIT_MS));
+}
+
+/** The route below the function's name: hosted requests arrive as /rig-api/v1/..., others may not. */
+function routePath(pathname: string): string {
+  const at = pathname.indexOf("/rig-api");
+  const rest = at >= 0 ? pathname.slice(at + "/rig-api".length) : pathname;
+  return rest.replace(/\/+$/, "") || "/";
+}
+
+async function authenticate(db: RigApiDb, req: Request): Promise<RemoteKey> {
+  const match = /^Bearer\s+(\S+)\s*$/i.exec(req.headers.get("Authorization") ?? "");
+  const auth = { "WWW-Authenticate": 'Bearer realm="rig-api"' };
+  if (!match)
+    throw new ApiError(
+      401,
+      "missing_key",
+      "Send your remote key as Authorization: Bearer trv_...",
+      auth,
+    );
+  const plain = match[1]!;
+  const key = plain.length <= MAX_KEY_LENGTH ? await db.findKey(await sha256Hex(plain)) : null;
+  if (!key) throw new ApiError(401, "invalid_key", "This key isn't valid.", auth);
+  if (key.revoked)
+    throw new ApiError(401, "revoked_key", "This key was deleted and no longer works.", auth);
+  return key;
+}
+
+async function countCall(deps: RigApiDeps, key: RemoteKey): Promise<void> {
+  const { allowed } = await deps.db.countCall(key.userId);
+  if (allowed) return;
+  const now = deps.clock.now();
+  const midnight = Date.UTC(now.getUTCFullYear(), now.getUTCMonth(), now.getUTCDate() + 1);
+  throw new ApiError(
+    429,
+    "daily_limit",
+    `The daily limit of ${DAILY_CALL_LIMIT} calls is used up. It resets at midnight UTC.`,
+    { "Retry-After": String(Math.ceil((midnight - now.getTime()) / 1000)) },
+  );
+}
+
+function requireLive(deps: RigApiDeps, published: PublishedState): void {
+  const age = published.updatedAt
+    ? deps.clock.now().getTime() - Date.parse(published.updatedAt)
+    : Infinity;
+  if (!published.enabled || !(age <= STATE_STALE_MS))
+    throw new ApiError(
+      503,
+      "remote_off",
+      "Remote control is off: the app is closed, signed out or has cloud control switched off.",
+    );
+}
+
+async function commandBody(
+  req: Request,
+): Promise<{ action: string; args: Record<string, unknown> }> {
+  let body: unknown;
+  try {
+    body = await req.json();
+  } catch {
+    throw new ApiError(
+      400,
+      "bad_request",
+      'The body must be JSON like {"action":"set_temperature","args":{"temp":420}}.',
+    );
+  }
+  if (typeof body !== "object" || body === null || Array.isArray(body))
+    throw new ApiError(400, "bad_request", "The body must be a JSON object with action and args.");
+  const { action, args } = body as { action?: unknown; args?: unknown };
+  if (typeof action !== "string" || !(ACTIONS as readonly string[]).includes(action))
+    throw new ApiError(400, "unknown_action", `action must be one of: ${ACTIONS.join(", ")}.`);
+  if (args !== undefined && args !== null && (typeof args !== "object" || Array.isArray(args)))
+    throw new ApiError(400, "bad_request", "args must be a JSON object.");
+  return { action, args: (args ?? {}) as Record<string, unknown> };
+}
+
+/** The caller's answer: the program's outcome, or word that the wait ran out. */
+function answer(id: string, outcome: CommandOutcome | null): Response {
+  if (outcome?.status === "done") return json(200, { ok: true, id, result: outcome.result });
+  if (outcome?.status === "failed")
+    return json(200, { ok: false, id, error: outcome.error ?? "The app refused it." });
+  if (!outcome || outcome.status === "expired")
+    return json(504, {
+      ok: false,
+      id,
+      error: "The app didn't pick the command up in time, so it was dropped.",
+    });
+  const seconds = COMMAND_WAIT_MS / 1000;
+  return json(202, {
+    ok: null,
+    id,
+    status: outcome.status,
+    message: `No answer from the app within ${seconds} seconds. The command is ${outcome.status === "running" ? "running" : "still waiting"}; it is dropped if the app doesn't pick it up.`,
+  });
+}
+
+export async function sha256Hex(text: string): Promise<string> {
+  const digest = await crypto.subtle.digest("SHA-256", new TextEncoder().encode(text));
+  return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+function json(status: number, body: unknown, headers: Record<string, string> = {}): Response {
+  return new Response(JSON.stringify(body), {
+    status,
+    headers: { "Content-Type": "application/json; charset=utf-8", ...CORS, ...headers },
+  });
+}

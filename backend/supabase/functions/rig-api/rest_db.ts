@@ -1,0 +1,110 @@
+// The rig API's database calls as RPCs to the project's REST endpoint with the service-role
+// key: the same code on the hosted runtime and in the local backend.
+import type { CommandOutcome, PublishedState, RemoteKey, RigApiDb, Scope } from "./handler.ts";
+
+const REQUEST_TIMEOUT_MS = 10_000;
+/** Command ids per read, keeping the query string short. */
+const IDS_PER_READ = 100;
+/** A command nobody claims within this time after it was made is expired by the database. */
+const CLAIM_WINDOW_MS = 10_000;
+
+export class RestRigApiDb implements RigApiDb {
+  constructor(
+    private readonly baseUrl: string,
+    private readonly serviceKey: string,
+  ) {}
+
+  async findKey(hash: string): Promise<RemoteKey | null> {
+    const rows = await this.rpc<
+      { key_id: string; user_id: string; name: string; scope: Scope; revoked: boolean }[]
+    >("rig_api_key_by_hash", { p_hash: hash });
+    const row = rows[0];
+    return row
+      ? {
+          keyId: row.key_id,
+          userId: row.user_id,
+          name: row.name,
+          scope: row.scope,
+          revoked: row.revoked,
+        }
+      : null;
+  }
+
+  async countCall(userId: string): Promise<{ allowed: boolean; calls: number }> {
+    const rows = await this.rpc<{ allowed: boolean; calls: number }[]>("remote_count_call", {
+      p_user: userId,
+    });
+    return rows[0] ?? { allowed: false, calls: 0 };
+  }
+
+  async readState(keyId: string): Promise<PublishedState> {
+    const rows = await this.rpc<{ enabled: boolean; state: unknown; updated_at: string | null }[]>(
+      "rig_api_read_state",
+      {
+        p_key_id: keyId,
+      },
+    );
+    const row = rows[0];
+    return {
+      enabled: row?.enabled === true,
+      state: row?.state ?? {},
+      updatedAt: row?.updated_at ?? null,
+    };
+  }
+
+  recordCommand(keyId: string, action: string, args: Record<string, unknown>): Promise<string> {
+    return this.rpc<string>("rig_api_record_command", {
+      p_key_id: keyId,
+      p_action: action,
+      p_args: args,
+    });
+  }
+
+  async commandOutcomes(commandIds: string[]): Promise<Map<string, CommandOutcome>> {
+    const found = new Map<string, CommandOutcome>();
+    for (let i = 0; i < commandIds.length; i += IDS_PER_READ) {
+      const ids = commandIds.slice(i, i + IDS_PER_READ);
+      const rows = await this.request<(CommandOutcome & { id: string; created_at: string })[]>(
+        `/rest/v1/remote_commands?select=id,status,result,error,created_at&id=in.(${ids.join(",")})`,
+      );
+      for (const row of rows) {
+        const unclaimed =
+          row.status === "pending" && Date.now() - Date.parse(row.created_at) > CLAIM_WINDOW_MS;
+        // The database marks such a command expired when it is read through its function.
+        const outcome = unclaimed ? await this.commandOutcome(row.id) : row;
+        if (outcome)
+          found.set(row.id, {
+            status: outcome.status,
+            result: outcome.result,
+            error: outcome.error,
+          });
+      }
+    }
+    return found;
+  }
+
+  private async commandOutcome(commandId: string): Promise<CommandOutcome | null> {
+    const rows = await this.rpc<CommandOutcome[]>("rig_api_command_outcome", { p_id: commandId });
+    return rows[0] ?? null;
+  }
+
+  private rpc<T>(name: string, args: Record<string, unknown>): Promise<T> {
+    return this.request<T>(`/rest/v1/rpc/${name}`, args);
+  }
+
+  private async request<T>(path: string, body?: Record<string, unknown>): Promise<T> {
+    const response = await fetch(`${this.baseUrl.replace(/\/$/, "")}${path}`, {
+      method: body === undefined ? "GET" : "POST",
+      headers: {
+        apikey: this.serviceKey,
+        Authorization: `Bearer ${this.serviceKey}`,
+        "Content-Type": "application/json",
+      },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
+    });
+    const text = await response.text();
+    if (!response.ok) throw new Error(`${path} failed with HTTP ${response.status}: ${text}`);
+    return (text === "" ? null : JSON.parse(text)) as T;
+  }
+}
