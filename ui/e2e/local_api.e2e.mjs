@@ -4,22 +4,19 @@
 // Usage: node e2e/local_api.e2e.mjs <debugging port> <artifacts> <preferences.json> <rig-sim log>
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
-import { LIMIT, appPage, attach, check, connectRig, hasText } from "./window.mjs";
+import {
+  appPage,
+  attach,
+  check,
+  connectRig,
+  hasText,
+  receivedFrames as framesIn,
+  simLogLength,
+  until,
+} from "./window.mjs";
 
 const [port, artifacts, prefsPath, simLog] = process.argv.slice(2);
 const API = "http://127.0.0.1:8787";
-
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function until(what, probe) {
-  const end = Date.now() + LIMIT;
-  for (;;) {
-    const value = await probe().catch(() => undefined);
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`e2e: timed out waiting for ${what}`);
-    await pause(100);
-  }
-}
 
 async function getState() {
   const res = await fetch(`${API}/state`);
@@ -35,15 +32,8 @@ async function post(body) {
   return { status: res.status, body: await res.json() };
 }
 
-// The frames rig-sim received since the log had `from` lines, as arrays of hex bytes.
-function receivedFrames(from) {
-  return readFileSync(simLog, "utf8")
-    .split("\n")
-    .slice(from)
-    .filter((l) => l.startsWith("rx "))
-    .map((l) => l.split(" ").slice(2));
-}
-const logLength = () => readFileSync(simLog, "utf8").split("\n").length - 1;
+const receivedFrames = (from) => framesIn(simLog, from);
+const logLength = () => simLogLength(simLog);
 
 const browser = await attach(port);
 try {

@@ -1,5 +1,6 @@
 // Attaching to the real program's window through the web engine's remote debugging port,
 // and the few page actions the end-to-end tests and the start-up benchmark share.
+import { readFileSync } from "node:fs";
 import puppeteer from "puppeteer-core";
 
 export const LIMIT = 20_000;
@@ -58,3 +59,29 @@ export async function connectRig(page, name) {
   await (await chooserRow(page, name)).click();
   await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
 }
+
+// Polls `probe` every 100 ms until it yields something truthy (at most LIMIT).
+export async function until(what, probe) {
+  const end = Date.now() + LIMIT;
+  for (;;) {
+    const value = await probe().catch(() => undefined);
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`e2e: timed out waiting for ${what}`);
+    await pause(100);
+  }
+}
+
+// rig-sim's log: the number of lines so far, and the frames it received after line `from`,
+// each as an array of upper-case hex bytes.
+export const simLogLength = (simLog) => readFileSync(simLog, "utf8").split("\n").length - 1;
+export function receivedFrames(simLog, from = 0) {
+  return readFileSync(simLog, "utf8")
+    .split("\n")
+    .slice(from)
+    .filter((l) => l.startsWith("rx "))
+    .map((l) => l.split(" ").slice(2));
+}
+
+// Waits until the loading overlay is gone.
+export const overlayGone = (page) =>
+  page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), { timeout: LIMIT });

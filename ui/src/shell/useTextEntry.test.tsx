@@ -52,6 +52,16 @@ describe("text entry convention", () => {
     expect(select).toHaveBeenCalledTimes(1);
   });
 
+  it("does not reselect over what was typed in the first 50 ms", () => {
+    render(<Field outside="Rig" />);
+    const select = vi.spyOn(HTMLInputElement.prototype, "select");
+    act(() => field().focus());
+    fireEvent.change(field(), { target: { value: "S" } });
+    act(() => void vi.advanceTimersByTime(100));
+    expect(select).toHaveBeenCalledTimes(1);
+    expect(field().value).toBe("S");
+  });
+
   it("keeps the first mouse release after focus from moving the caret, not the next", () => {
     render(<Field outside="Rig" />);
     act(() => field().focus());

@@ -35,8 +35,11 @@ export function useTextEntry(extra: Partial<TextEntryHandlers> = {}): TextEntryH
   return {
     onFocus: (e) => {
       const field = e.currentTarget;
+      const focusedWith = field.value;
+      // Keystrokes that came in meanwhile win: re-selecting then would let the next key
+      // replace what was just typed.
       const reselect = () => {
-        if (document.activeElement === field) field.select();
+        if (document.activeElement === field && field.value === focusedWith) field.select();
       };
       field.select();
       skipMouseUp.current = true;
