@@ -184,19 +184,26 @@ describe("CurveEditor", () => {
   });
 
   it("drags a node with the pointer and ignores the pointer when disabled", async () => {
-    const { rerender, user } = setup();
+    const { rerender, user } = setup({
+      storedCurve: [
+        { tempF: 400, timeSecs: 0 },
+        { tempF: 450, timeSecs: 15 },
+        { tempF: 450, timeSecs: 30 },
+      ],
+    });
     await open(user);
     const graph = screen.getByRole("img", { name: "Curve graph" });
-    // Without layout the graph's drawing units are client pixels: node 2 sits at (310, 84).
-    fireEvent.pointerDown(graph, { clientX: 310, clientY: 84, button: 0, pointerId: 1 });
-    fireEvent.pointerMove(graph, { clientX: 310, clientY: 0, pointerId: 1 });
-    fireEvent.pointerUp(graph, { clientX: 310, clientY: 0, pointerId: 1 });
-    expect(pointNames()).toContain("Point 2: 550°F @ 15s");
+    // Without layout the graph's drawing units are client pixels: node 2 sits at (160, 84).
+    // Dragged to the top it stops where its neighbours' rates allow.
+    fireEvent.pointerDown(graph, { clientX: 160, clientY: 84, button: 0, pointerId: 1 });
+    fireEvent.pointerMove(graph, { clientX: 160, clientY: 0, pointerId: 1 });
+    fireEvent.pointerUp(graph, { clientX: 160, clientY: 0, pointerId: 1 });
+    expect(pointNames()).toContain("Point 2: 495°F @ 15s");
 
     rerender({ disabled: true });
-    fireEvent.pointerDown(graph, { clientX: 310, clientY: 48, button: 0, pointerId: 2 });
-    fireEvent.pointerMove(graph, { clientX: 310, clientY: 120, pointerId: 2 });
-    expect(pointNames()).toContain("Point 2: 550°F @ 15s");
+    fireEvent.pointerDown(graph, { clientX: 160, clientY: 68, button: 0, pointerId: 2 });
+    fireEvent.pointerMove(graph, { clientX: 160, clientY: 120, pointerId: 2 });
+    expect(pointNames()).toContain("Point 2: 495°F @ 15s");
     expect(
       within(screen.getByRole("region", { name: "Custom curve" })).getByRole("button", {
         name: "Apply to device",
