@@ -1,0 +1,73 @@
+#include "app/curve_commands.h"
+
+#include "rig/curves.h"
+#include "rig/rig_state_json.h"
+
+namespace trovik::app {
+namespace {
+
+std::vector<ArgSpec> argsOf(const char* name) {
+  for (auto& c : curveCommands())
+    if (std::string_view(c.name) == name) return c.args;
+  return {};
+}
+
+Result<rig::Curve> pointsOf(const Json& args) {
+  auto curve = rig::curveFromJson(args["points"]);
+  if (!curve) return fail("points: " + curve.error());
+  return curve;
+}
+
+Task<CommandResult> applyCurve(rig::RigService& rig, Json args) {
+  auto points = pointsOf(args);
+  if (!points) co_return fail(points.error());
+  if (points->empty()) co_return fail("The curve has no points");
+  rig::Curve limited = rig::limitCurveSlopes(std::move(*points));
+  const bool written = co_await rig.setCustomCurve(limited);
+  if (!written) co_return fail("The curve could not be written to the rig");
+  co_return rig::curveToJson(limited);
+}
+
+}  // namespace
+
+std::vector<PageCommand> curveCommands() {
+  return {
+      {CMD_CURVE_GET, {}},
+      {CMD_CURVE_SAVE_WORKING, {{"points", ArgType::List}}},
+      {CMD_CURVE_SET_LOCK, {{"profile", ArgType::Integer}, {"locked", ArgType::Boolean}}},
+      {CMD_CURVE_OPENED, {}},
+      {CMD_CURVE_APPLY, {{"points", ArgType::List}}},
+  };
+}
+
+void addCurveCommands(CommandTable& commands, CurveWorkingCopy& copy, rig::RigService& rig) {
+  commands.add(CMD_CURVE_GET, argsOf(CMD_CURVE_GET), [&copy](Json) -> Task<CommandResult> {
+    const auto curve = copy.workingCurve();
+    co_return Json{{"workingCurve", curve ? rig::curveToJson(*curve) : Json(nullptr)},
+                   {"locks", copy.locksJson()}};
+  });
+  commands.add(CMD_CURVE_SAVE_WORKING, argsOf(CMD_CURVE_SAVE_WORKING),
+               [&copy](Json args) -> Task<CommandResult> {
+                 auto points = pointsOf(args);
+                 if (!points) co_return fail(points.error());
+                 copy.saveWorkingCurve(*points);
+                 co_return Json(nullptr);
+               });
+  commands.add(
+      CMD_CURVE_SET_LOCK, argsOf(CMD_CURVE_SET_LOCK), [&copy](Json args) -> Task<CommandResult> {
+        const auto profile = args["profile"].get<std::int64_t>();
+        const bool inRange = profile >= 1 && profile <= 5 &&
+                             copy.setLocked(static_cast<int>(profile), args["locked"].get<bool>());
+        if (!inRange) co_return fail("Profile must be 1-5");
+        co_return copy.locksJson();
+      });
+  commands.add(CMD_CURVE_OPENED, argsOf(CMD_CURVE_OPENED), [&copy](Json) -> Task<CommandResult> {
+    copy.panelOpened();
+    co_return Json(nullptr);
+  });
+  commands.add(CMD_CURVE_APPLY, argsOf(CMD_CURVE_APPLY), [&rig](Json args) -> Task<CommandResult> {
+    return applyCurve(rig, std::move(args));
+  });
+}
+
+}  // namespace trovik::app
