@@ -2,6 +2,7 @@
 
 #include "app/app_settings_json.h"
 #include "app/community_switch.h"
+#include "app/curve_commands.h"
 #include "app/page_contract.h"
 #include "rig/rig_state_json.h"
 
@@ -27,6 +28,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                     [this] { return rig_.getState().connected; },
                     [this] { return settings_.read().autoConnect; }}),
       holds_(prefs, clock),
+      curveCopy_(prefs),
       flags_(prefs),
       commandContext_(
           rig_, holds_,
@@ -65,6 +67,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   });
   addCommands();
   addSettingsCommands();
+  addCurveCommands(commands_, curveCopy_, rig_);
 }
 
 void AppModel::start() {

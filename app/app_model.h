@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/connect_flow.h"
+#include "app/curve_working_copy.h"
 #include "app/hold_durations.h"
 #include "app/rig_command_context.h"
 #include "app/settings_push.h"
@@ -58,6 +59,7 @@ class AppModel {
   rig::RigService rig_;
   ConnectFlow flow_;
   HoldDurations holds_;
+  CurveWorkingCopy curveCopy_;
   automation::AutomationFlags flags_;
   RigCommandContext commandContext_;
   automation::AutomationHub hub_;

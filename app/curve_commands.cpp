@@ -7,9 +7,7 @@ namespace trovik::app {
 namespace {
 
 std::vector<ArgSpec> argsOf(const char* name) {
-  for (auto& c : curveCommands())
-    if (std::string_view(c.name) == name) return c.args;
-  return {};
+  return pageArgs(name);
 }
 
 Result<rig::Curve> pointsOf(const Json& args) {
@@ -29,16 +27,6 @@ Task<CommandResult> applyCurve(rig::RigService& rig, Json args) {
 }
 
 }  // namespace
-
-std::vector<PageCommand> curveCommands() {
-  return {
-      {CMD_CURVE_GET, {}},
-      {CMD_CURVE_SAVE_WORKING, {{"points", ArgType::List}}},
-      {CMD_CURVE_SET_LOCK, {{"profile", ArgType::Integer}, {"locked", ArgType::Boolean}}},
-      {CMD_CURVE_OPENED, {}},
-      {CMD_CURVE_APPLY, {{"points", ArgType::List}}},
-  };
-}
 
 void addCurveCommands(CommandTable& commands, CurveWorkingCopy& copy, rig::RigService& rig) {
   commands.add(CMD_CURVE_GET, argsOf(CMD_CURVE_GET), [&copy](Json) -> Task<CommandResult> {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "rig/frames.h"
 #include "tests/rig/rig_service_fixture.h"
 
@@ -83,43 +81,6 @@ TEST_F(CurveCommandsTest, OpeningThePanelRemovesTheCollapsedFlag) {
   prefs.values[CURVE_COLLAPSED_KEY] = "1";
   ASSERT_TRUE(call(CMD_CURVE_OPENED).ok());
   EXPECT_FALSE(prefs.values.contains(CURVE_COLLAPSED_KEY));
-}
-
-const char* argTypeName(ArgType t) {
-  switch (t) {
-    case ArgType::Text:
-      return "text";
-    case ArgType::UnsignedInteger:
-      return "unsigned integer";
-    case ArgType::Integer:
-      return "integer";
-    case ArgType::Number:
-      return "number";
-    case ArgType::Boolean:
-      return "boolean";
-    case ArgType::List:
-      return "list";
-    case ArgType::Object:
-      return "object";
-    case ArgType::Any:
-      return "any";
-  }
-  return "?";
-}
-
-TEST(CurveContract, CommandsAndArgumentsMatchTheDeclarationThePageUses) {
-  nlohmann::json fromHeader = nlohmann::json::object();
-  for (const PageCommand& c : curveCommands()) {
-    nlohmann::json args = nlohmann::json::object();
-    for (const ArgSpec& a : c.args) args[a.name] = argTypeName(a.type);
-    fromHeader[c.name] = args;
-  }
-  std::ifstream in(TROVIK_SOURCE_DIR "/ui/src/contract/curve.json");
-  const nlohmann::json doc = nlohmann::json::parse(in);
-  nlohmann::json fromFile = nlohmann::json::object();
-  for (const auto& [name, c] : doc["commands"].items()) fromFile[name] = c["args"];
-  EXPECT_EQ(fromHeader, fromFile);
-  EXPECT_TRUE(doc["events"].empty());
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The page's side of the host contract. Command names, their argument members and event
 // names come from the declaration files in this folder, which the host's build reads too;
 // this module adds the TypeScript shapes of the payloads the page draws.
+import curve from "./curve.json";
 import shell from "./page_contract.json";
 
 // Every declaration file's commands and events, merged.
-type Commands = typeof shell.commands;
-type Events = typeof shell.events;
+type Commands = typeof shell.commands & typeof curve.commands;
+type Events = typeof shell.events & typeof curve.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {

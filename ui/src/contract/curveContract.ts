@@ -1,15 +1,6 @@
-// The curve editor's host commands with their argument members and results, as curve.json
-// declares them; the shell's command list takes these in.
+// What the curve editor's host commands (declared in curve.json) answer.
 import type { CurvePoint } from "../curve/curveRules";
 import type { LockMap } from "../curve/lockMap";
-
-export const CURVE_COMMANDS = {
-  curve_get: {},
-  curve_save_working: { points: "list" },
-  curve_set_lock: { profile: "integer", locked: "boolean" },
-  curve_opened: {},
-  curve_apply: { points: "list" },
-} as const;
 
 export interface CurveKeeps {
   workingCurve: CurvePoint[] | null;

@@ -1,12 +1,13 @@
 // The CurveEditor's callbacks bound to the host's curve commands. The shell passes its
-// invoke (once its command list includes CURVE_COMMANDS) and a setter for the lock map it
+// invoke and a setter for the lock map it
 // hands back to the editor. Host failures are ignored: the editor keeps working without its
 // keeps, and the rig's readouts show whether an applied curve arrived.
-import type { CURVE_COMMANDS, CurveKeeps } from "../contract/curveContract";
+import type { CommandName } from "../contract/contract";
+import type { CurveKeeps } from "../contract/curveContract";
 import type { CurvePoint } from "./curveRules";
 import type { LockMap } from "./lockMap";
 
-export type CurveCommandName = keyof typeof CURVE_COMMANDS;
+export type CurveCommandName = Extract<CommandName, `curve_${string}`>;
 export type CurveInvoke = (
   name: CurveCommandName,
   args?: Record<string, unknown>,
