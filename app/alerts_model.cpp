@@ -112,6 +112,7 @@ Task<Result<void>> AlertsModel::acceptUpdate() {
   if (!update_) co_return fail("No update to install");
   const UpdateOffer offer = *update_;
   if (offer.manual) {
+    d_.log.log("update: opening the download " + offer.downloadAddress);
     const Json args{{"url", offer.downloadAddress}};
     const auto opened = co_await d_.commands.invoke(CMD_OPENER_OPEN, args);
     if (!opened) d_.log.log("update: could not open the download: " + opened.error());

@@ -237,6 +237,7 @@ TEST(AlertsModelTest, ManualOfferDownloadOpensThePackageAddressAndCloses) {
                                              {"percent", 0}}));
   EXPECT_EQ(f.call(CMD_UPDATE_DOWNLOAD), Json(nullptr));
   EXPECT_EQ(f.opened, std::vector<std::string>{"https://u/t.flatpak"});
+  EXPECT_TRUE(f.log.contains("update: opening the download https://u/t.flatpak"));
   EXPECT_TRUE(f.model.toJson()["update"].is_null());
 }
 
