@@ -19,8 +19,8 @@ AlertsModel::AlertsModel(AlertsDeps deps)
 
 void AlertsModel::start() {
   lastSettings_ = d_.settings.read();
-  settingsChanges_ =
-      d_.settings.subscribe([this](const AppSettings& now, SettingsSource) { onSettings(now); });
+  settingsChanges_ = d_.settings.subscribe(
+      [this](const AppSettings& now, SettingsSource source) { onSettings(now, source); });
   reconsiderSupportPrompt();
   tasks_.spawn(checkForUpdate());
 }
@@ -40,10 +40,14 @@ void AlertsModel::onRigChange(const rig::RigStatePatch& patch, const rig::RigSta
   notifyChanged();
 }
 
-void AlertsModel::onSettings(const AppSettings& now) {
-  const bool switchedOn = now.lowBatteryEnabled && !lastSettings_.lowBatteryEnabled;
-  if (switchedOn || now.lowBatteryThreshold != lastSettings_.lowBatteryThreshold) watch_.rearm();
-  if (switchedOn) askPermission();
+// The user switching the warning on or moving its level re-arms it; the same values arriving
+// from the account's settings only take effect for the next reading.
+void AlertsModel::onSettings(const AppSettings& now, SettingsSource source) {
+  if (source == SettingsSource::Local) {
+    const bool switchedOn = now.lowBatteryEnabled && !lastSettings_.lowBatteryEnabled;
+    if (switchedOn || now.lowBatteryThreshold != lastSettings_.lowBatteryThreshold) watch_.rearm();
+    if (switchedOn) askPermission();
+  }
   const bool batteryRules = now.lowBatteryEnabled != lastSettings_.lowBatteryEnabled ||
                             now.lowBatteryThreshold != lastSettings_.lowBatteryThreshold ||
                             now.lowBatteryDismissed != lastSettings_.lowBatteryDismissed;

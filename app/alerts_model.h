@@ -63,7 +63,7 @@ class AlertsModel {
   Json toJson() const;
 
  private:
-  void onSettings(const AppSettings& now);
+  void onSettings(const AppSettings& now, SettingsSource source);
   void checkBattery();
   void askPermission();
   void reconsiderSupportPrompt();

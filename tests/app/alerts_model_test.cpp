@@ -182,6 +182,17 @@ TEST(AlertsModelTest, ChangingTheThresholdRearmsTheWarning) {
   EXPECT_EQ(f.model.toJson()["lowBattery"], (Json{{"battery", 17}}));
 }
 
+TEST(AlertsModelTest, AccountSettingsDoNotRearmTheWarning) {
+  Fixture f;
+  f.connect(18);
+  f.call(CMD_ALERTS_DISMISS_LOW_BATTERY, {{"forever", false}});
+  RemoteAppSettings remote;
+  remote.lowBatteryThreshold = 25;
+  f.settings.applyRemote(remote);
+  EXPECT_TRUE(f.model.toJson()["lowBattery"].is_null());
+  EXPECT_EQ(f.settings.read().lowBatteryThreshold, 25);
+}
+
 TEST(AlertsModelTest, SupportPromptOpens1500msAfterTheThirdSessionWhenIdle) {
   Fixture f;
   f.connect(80);
