@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 
@@ -11,6 +10,7 @@
 #include "core/virtual_clock.h"
 #include "tests/host_update/local_http_server.h"
 #include "tests/host_update/minisign_tool.h"
+#include "tests/host_update/qt_core_app.h"
 #include "tests/support/recording_logger.h"
 
 namespace trovik::host::update {
@@ -20,22 +20,9 @@ using namespace std::chrono_literals;
 using Form = testing::MinisignTool::Form;
 using Kind = app::DownloadEvent::Kind;
 
-QCoreApplication& qtApp() {
-  static int argc = 1;
-  static char name[] = "tests_host_update";
-  static char* argv[] = {name, nullptr};
-  static auto* app = new QCoreApplication(argc, argv);
-  return *app;
-}
-
-// Runs the Qt loop until the task is done (the network answers on the loop).
 template <typename T>
-bool runUntilDone(Task<T>& task, int maxMs = 20000) {
-  QElapsedTimer t;
-  t.start();
-  while (!task.done() && t.elapsed() < maxMs)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  return task.done();
+bool runUntilDone(Task<T>& task) {
+  return testing::runLoopUntil([&] { return task.done(); });
 }
 
 class FakeInstaller final : public PackageInstaller {
@@ -59,7 +46,7 @@ std::string manifest(const char* version, const QUrl& package, const std::string
 
 // The application must exist before the fixture's Qt members.
 struct WithQtApp {
-  WithQtApp() { qtApp(); }
+  WithQtApp() { testing::qtCoreApp(); }
 };
 
 class QtUpdateChannelTest : public ::testing::Test, private WithQtApp {
@@ -148,10 +135,7 @@ TEST_F(QtUpdateChannelTest, ManifestThatNeverArrivesGivesUpAfterTenSeconds) {
   auto s = service(app::UpdatePath::Manual);
   auto task = s.checkForUpdate();
   task.start();
-  QElapsedTimer t;
-  t.start();
-  while (server.requests().isEmpty() && t.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  ASSERT_TRUE(testing::runLoopUntil([&] { return !server.requests().isEmpty(); }));
   clock.advance(9999ms);
   EXPECT_FALSE(task.done());
   clock.advance(1ms);
