@@ -134,6 +134,9 @@ Task<Result<void>> QtUpdateChannel::installPackage(app::UpdatePackage package,
   const auto signature = parseMinisignSignature(package.signature);
   if (!signature) co_return fail("update signature unreadable: " + signature.error());
   const QUrl url(QString::fromStdString(package.url));
+  // The address comes from the manifest: fetch only from the web, never a local file.
+  if (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))
+    co_return fail("update package address is not a web address");
   auto bytes = co_await download(url, progress);
   if (!bytes) co_return fail(bytes.error());
   const std::span<const std::uint8_t> data(

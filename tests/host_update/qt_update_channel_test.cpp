@@ -204,6 +204,23 @@ TEST_F(QtUpdateChannelTest, PackageSignedByAnotherKeyIsNeverInstalled) {
   EXPECT_TRUE(installer.installed.empty());
 }
 
+TEST_F(QtUpdateChannelTest, PackageAddressesOutsideTheWebAreRefused) {
+  QTemporaryDir local;
+  const QString path = local.filePath(QStringLiteral("p.msi"));
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(package);
+  f.close();
+  auto s = service(app::UpdatePath::InPlace);
+  auto task = channel->installPackage({QUrl::fromLocalFile(path).toString().toStdString(),
+                                       tool.sign(maker, package, Form::Prehashed)},
+                                      [](const app::DownloadEvent&) {});
+  task.start();
+  ASSERT_TRUE(runUntilDone(task));
+  EXPECT_FALSE(task.result());
+  EXPECT_TRUE(installer.installed.empty());
+}
+
 TEST_F(QtUpdateChannelTest, UnannouncedLengthStartsWithATotalOfZero) {
   server.answer(QStringLiteral("/pkg.msi"), {200, package, false, false});
   auto s = service(app::UpdatePath::InPlace);
