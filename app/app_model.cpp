@@ -1,5 +1,6 @@
 #include "app/app_model.h"
 
+#include "app/alerts_commands.h"
 #include "app/app_settings_json.h"
 #include "app/community_switch.h"
 #include "app/curve_commands.h"
@@ -17,7 +18,7 @@ Json noticeJson(const std::optional<std::string>& text) {
 }  // namespace
 
 AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
-                   RandomSource& random, Logger& log)
+                   RandomSource& random, Logger& log, Notifier& notifier, UpdateService& updates)
     : commands_(commands),
       prefs_(prefs),
       settings_(prefs, log),
@@ -37,6 +38,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
            .cleaning = {},
            .profileNames = {}}),
       hub_(clock, commands, prefs, random, log, flags_, commandContext_),
+      alerts_({clock, commands, settings_, prefs, notifier, updates, log}),
       shell_(clock, prefs, rig_, settings_,
              {.connecting = [this] { return flow_.connecting(); },
               .readCommunityOn = [this] { return readCommunityOn(prefs_); },
@@ -55,6 +57,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     if (patch.profileHoldTimes) holds_.takeReported(*patch.profileHoldTimes);
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
+    alerts_.onRigChange(patch, rig_.getState());
     shell_.linkChanged(patch);
   });
   hub_.setNoticeListener([this](const std::optional<std::string>& text) {
@@ -68,6 +71,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   addCommands();
   addSettingsCommands();
   addCurveCommands(commands_, curveCopy_, rig_);
+  registerAlertsCommands(commands_, alerts_);
 }
 
 void AppModel::start() {
@@ -83,6 +87,7 @@ void AppModel::start() {
   shell_.start();
   hub_.setCommunityOn(shell_.communityOn());
   hub_.start();
+  alerts_.start();
 }
 
 // The rig service watches for the last rig while auto-connect is on; only a change of the

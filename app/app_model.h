@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/alerts_model.h"
 #include "app/app_settings.h"
 #include "app/connect_flow.h"
 #include "app/curve_working_copy.h"
@@ -27,7 +28,7 @@ namespace trovik::app {
 class AppModel {
  public:
   AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, RandomSource& random,
-           Logger& log);
+           Logger& log, Notifier& notifier, UpdateService& updates);
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
 
@@ -43,6 +44,7 @@ class AppModel {
     pushSettings_ = std::move(push);
   }
   automation::AutomationHub& hub() { return hub_; }
+  AlertsModel& alerts() { return alerts_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
   Json chooserJson() const;
 
@@ -63,6 +65,7 @@ class AppModel {
   automation::AutomationFlags flags_;
   RigCommandContext commandContext_;
   automation::AutomationHub hub_;
+  AlertsModel alerts_;
   ShellModel shell_;
   std::function<void(const AppSettings&)> pushSettings_;
   SettingsPush settingsPush_;

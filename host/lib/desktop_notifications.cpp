@@ -13,6 +13,11 @@
 namespace trovik::host {
 
 void showDesktopNotification(const QString& title, const QString& body) {
+  showDesktopNotification(title, body, 0, {});
+}
+
+void showDesktopNotification(const QString& title, const QString& body, unsigned replacesId,
+                             std::function<void(unsigned id)> shown) {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) {
     qCInfo(hostLog) << "no session bus: notification not shown";
@@ -22,13 +27,18 @@ void showDesktopNotification(const QString& title, const QString& body) {
       QStringLiteral("org.freedesktop.Notifications"),
       QStringLiteral("/org/freedesktop/Notifications"),
       QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-  call << QString::fromLatin1(PRODUCT_NAME) << 0u << QString::fromLatin1(IDENTIFIER) << title
-       << body << QStringList() << QVariantMap() << -1;
+  call << QString::fromLatin1(PRODUCT_NAME) << replacesId << QString::fromLatin1(IDENTIFIER)
+       << title << body << QStringList() << QVariantMap() << -1;
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* w) {
-    if (w->isError()) qCInfo(hostLog) << "notification not shown:" << w->error().message();
-    w->deleteLater();
-  });
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                   [shown = std::move(shown)](QDBusPendingCallWatcher* w) {
+                     const QDBusPendingReply<unsigned> reply = *w;
+                     if (reply.isError())
+                       qCInfo(hostLog) << "notification not shown:" << reply.error().message();
+                     else if (shown)
+                       shown(reply.value());
+                     w->deleteLater();
+                   });
 }
 
 void presentNotificationsOnDesktop(QWebEngineProfile& profile) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWebEngineNotification;
@@ -12,6 +13,11 @@ class QWebEngineProfile;
 namespace trovik::host {
 
 void showDesktopNotification(const QString& title, const QString& body);
+
+// The same, replacing the notification with id `replacesId` (0: none); `shown` receives the
+// id the desktop gave the new one.
+void showDesktopNotification(const QString& title, const QString& body, unsigned replacesId,
+                             std::function<void(unsigned id)> shown);
 
 // Routes every notification of the profile's pages to the desktop.
 void presentNotificationsOnDesktop(QWebEngineProfile& profile);

@@ -5,6 +5,7 @@
 #include "app/app_model.h"
 #include "app/page_contract.h"
 #include "rig/gatt_layout.h"
+#include "tests/app/alerts_fakes.h"
 #include "tests/support/fake_ble_bridge.h"
 #include "tests/support/fixed_random.h"
 #include "tests/support/memory_preference_store.h"
@@ -21,7 +22,10 @@ struct AppModelFixture {
   testing::MemoryPreferenceStore prefs;
   testing::RecordingLogger log;
   testing::FixedRandom random;
-  AppModel model{clock, ble.table, prefs, random, log};
+  FakeNotifier notifier;
+  FakeChannel updateChannel;
+  UpdateService updates{updateChannel, {UpdatePath::Manual, "linux-x86_64", "1.4.2"}, [] {}, log};
+  AppModel model{clock, ble.table, prefs, random, log, notifier, updates};
   std::vector<std::pair<std::string, Json>> events;
   Subscription all = ble.table.listenAll([this](const std::string& e, const Json& p) {
     if (e.find("ble:") != 0) events.emplace_back(e, p);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTimer>
 
+#include "tests/host_lib/private_session_bus.h"
 #include "tests/host_lib/qt_application.h"
 
 namespace trovik::host {
@@ -32,13 +33,7 @@ class FakeNotificationService final : public QDBusVirtualObject {
 
 TEST(DesktopNotifications, APageNotificationBecomesAFreedesktopNotification) {
   testing::qtApplication();
-  QProcess daemon;
-  daemon.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1")});
-  ASSERT_TRUE(daemon.waitForReadyRead(10000));
-  const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-  qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+  const QString address = testing::privateSessionBus();
 
   QDBusConnection desktop = QDBusConnection::connectToBus(address, QStringLiteral("desktop"));
   FakeNotificationService service;
@@ -58,9 +53,9 @@ TEST(DesktopNotifications, APageNotificationBecomesAFreedesktopNotification) {
   EXPECT_EQ(args[0].toString(), QStringLiteral("Trovik Switch Controller"));  // app name
   EXPECT_EQ(args[3].toString(), QStringLiteral("Session done"));              // summary
   EXPECT_EQ(args[4].toString(), QStringLiteral("Your chamber is ready"));     // body
+  desktop.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+  desktop.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
   QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
-  daemon.kill();
-  daemon.waitForFinished();
 }
 
 }  // namespace

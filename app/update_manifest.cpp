@@ -1,0 +1,58 @@
+#include "app/update_manifest.h"
+
+#include "app/update_version.h"
+
+namespace trovik::app {
+namespace {
+
+std::optional<std::string> textAt(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  const auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// The parsed manifest when it names a version newer than `running`.
+std::optional<Json> newerManifest(std::string_view text, std::string_view running) {
+  Json manifest = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  const auto version = textAt(manifest, "version");
+  if (!version || !isNewerVersion(*version, running)) return std::nullopt;
+  return manifest;
+}
+
+UpdateOffer offerOf(const Json& manifest, std::string address, bool manual) {
+  return {*textAt(manifest, "version"), textAt(manifest, "notes").value_or(""), std::move(address),
+          manual};
+}
+
+}  // namespace
+
+Json offerToJson(const UpdateOffer& offer) {
+  return {{"versionName", offer.versionName},
+          {"changelog", offer.changelog},
+          {"downloadAddress", offer.downloadAddress},
+          {"manual", offer.manual}};
+}
+
+std::optional<UpdateOffer> manualOffer(std::string_view manifestText, std::string_view running) {
+  const auto manifest = newerManifest(manifestText, running);
+  if (!manifest || !manifest->contains("linux")) return std::nullopt;
+  const auto url = textAt((*manifest)["linux"], "url");
+  if (!url) return std::nullopt;
+  return offerOf(*manifest, *url, true);
+}
+
+std::optional<InPlaceOffer> inPlaceOffer(std::string_view manifestText, std::string_view platform,
+                                         std::string_view running) {
+  const auto manifest = newerManifest(manifestText, running);
+  if (!manifest || !manifest->contains("platforms")) return std::nullopt;
+  const Json& platforms = (*manifest)["platforms"];
+  if (!platforms.is_object() || !platforms.contains(platform)) return std::nullopt;
+  const Json& entry = platforms[std::string(platform)];
+  const auto url = textAt(entry, "url");
+  const auto signature = textAt(entry, "signature");
+  if (!url || !signature) return std::nullopt;
+  return InPlaceOffer{offerOf(*manifest, IN_PLACE_DOWNLOAD, false), {*url, *signature}};
+}
+
+}  // namespace trovik::app

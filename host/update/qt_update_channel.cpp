@@ -1,0 +1,168 @@
+#include "host/update/qt_update_channel.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <memory>
+#include <span>
+
+#include "core/one_shot.h"
+#include "host/update/minisign.h"
+
+namespace trovik::host::update {
+namespace {
+
+// Owns a reply for the awaiting coroutine: whoever ends first, the reply is cut loose,
+// aborted and freed, so no callback reaches a finished coroutine.
+struct ReplyGuard {
+  explicit ReplyGuard(QNetworkReply* r) : reply(r) {}
+  QNetworkReply* reply;
+  ReplyGuard(const ReplyGuard&) = delete;
+  ReplyGuard& operator=(const ReplyGuard&) = delete;
+  ~ReplyGuard() {
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    reply->abort();
+    reply->deleteLater();
+  }
+};
+
+bool succeeded(const QNetworkReply& reply) {
+  const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  return status >= 200 && status < 300;
+}
+
+Result<void> outcome(const QNetworkReply& reply) {
+  if (reply.error() != QNetworkReply::NoError) return fail(reply.errorString().toStdString());
+  if (!succeeded(reply))
+    return fail("HTTP status " +
+                reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toString().toStdString());
+  return {};
+}
+
+QNetworkRequest uncachedRequest(const QUrl& url) {
+  QNetworkRequest request(url);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setRawHeader("Cache-Control", "no-cache");
+  request.setRawHeader("Pragma", "no-cache");
+  return request;
+}
+
+// The package's file name: fixed, with the address's extension only when it is plainly one
+// (the address comes from the network and must not pick a path).
+QString packageName(const QUrl& url) {
+  static const QRegularExpression plainExtension(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+  const QString suffix = url.fileName().section(QLatin1Char('.'), -1);
+  if (url.fileName().contains(QLatin1Char('.')) && plainExtension.match(suffix).hasMatch())
+    return QStringLiteral("update.") + suffix;
+  return QStringLiteral("update.package");
+}
+
+}  // namespace
+
+QtUpdateChannel::QtUpdateChannel(QNetworkAccessManager& network, Clock& clock,
+                                 PackageInstaller& installer, UpdateChannelConfig config,
+                                 Logger& log)
+    : network_(network),
+      clock_(clock),
+      installer_(installer),
+      config_(std::move(config)),
+      log_(log) {}
+
+Task<Result<std::string>> QtUpdateChannel::fetchManifest() {
+  if (!config_.manifest.isValid() || config_.manifest.isRelative())
+    co_return fail("no update manifest address");
+  ReplyGuard guard{network_.get(uncachedRequest(config_.manifest))};
+  OneShot<Result<std::string>> done;
+  QNetworkReply* reply = guard.reply;
+  QObject::connect(reply, &QNetworkReply::finished, [reply, done] {
+    const auto status = outcome(*reply);
+    if (!status) {
+      done.set(fail(status.error()));
+      return;
+    }
+    done.set(reply->readAll().toStdString());
+  });
+  auto answer = co_await done.waitFor(clock_, config_.manifestLimit);
+  if (!answer) co_return fail("the update manifest did not arrive in time");
+  co_return std::move(*answer);
+}
+
+Task<Result<QByteArray>> QtUpdateChannel::download(QUrl url, app::DownloadListener progress) {
+  QNetworkRequest request = uncachedRequest(url);
+  request.setTransferTimeout(static_cast<int>(config_.downloadStallLimit.count()));
+  ReplyGuard guard{network_.get(request)};
+  QNetworkReply* reply = guard.reply;
+  auto body = std::make_shared<QByteArray>();
+  auto started = std::make_shared<bool>(false);
+  // Takes what has arrived; the first call reports the total the server announced.
+  auto take = [reply, body, started, progress] {
+    if (!succeeded(*reply)) {
+      reply->readAll();
+      return;
+    }
+    if (!*started) {
+      *started = true;
+      const auto total = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
+      progress({app::DownloadEvent::Kind::Started, total});
+    }
+    const QByteArray chunk = reply->readAll();
+    if (chunk.isEmpty()) return;
+    body->append(chunk);
+    progress({app::DownloadEvent::Kind::Chunk, static_cast<std::uint64_t>(chunk.size())});
+  };
+  OneShot<Result<void>> done;
+  QObject::connect(reply, &QNetworkReply::readyRead, take);
+  QObject::connect(reply, &QNetworkReply::finished, [reply, take, done] {
+    take();
+    done.set(outcome(*reply));
+  });
+  const auto finished = co_await done;
+  if (!finished) co_return fail("download failed: " + finished.error());
+  co_return std::move(*body);
+}
+
+Task<Result<void>> QtUpdateChannel::installPackage(app::UpdatePackage package,
+                                                   app::DownloadListener progress) {
+  const auto key = parseMinisignKey(config_.publicKey);
+  if (!key) co_return fail("no usable update key: " + key.error());
+  const auto signature = parseMinisignSignature(package.signature);
+  if (!signature) co_return fail("update signature unreadable: " + signature.error());
+  const QUrl url(QString::fromStdString(package.url));
+  // The address comes from the manifest: fetch only from the web, never a local file.
+  if (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))
+    co_return fail("update package address is not a web address");
+  auto bytes = co_await download(url, progress);
+  if (!bytes) co_return fail(bytes.error());
+  const std::span<const std::uint8_t> data(
+      reinterpret_cast<const std::uint8_t*>(bytes->constData()),
+      static_cast<std::size_t>(bytes->size()));
+  const auto verified = verifyMinisign(*key, *signature, data);
+  if (!verified) {
+    log_.log("update: package refused: " + verified.error());
+    co_return fail("update package refused: " + verified.error());
+  }
+  co_return hand(*bytes, url);
+}
+
+// Writes the checked bytes into a private folder and gives them to the installer; the
+// folder stays only when the installer took the package.
+Result<void> QtUpdateChannel::hand(const QByteArray& package, const QUrl& url) {
+  const QString base = config_.workFolder.isEmpty() ? QDir::tempPath() : config_.workFolder;
+  QTemporaryDir folder(base + QStringLiteral("/trovik-update-XXXXXX"));
+  if (!folder.isValid()) return fail("no folder for the update package");
+  QFile file(folder.filePath(packageName(url)));
+  if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() || !file.flush())
+    return fail("could not store the update package");
+  file.close();
+  auto installed = installer_.install(file.fileName());
+  if (installed) folder.setAutoRemove(false);
+  return installed;
+}
+
+}  // namespace trovik::host::update
