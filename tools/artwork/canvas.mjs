@@ -30,7 +30,8 @@ export class Pixels {
       for (let x = Math.floor(cx - rx); x <= Math.ceil(cx + rx); x++) {
         const dx = (x - cx) / (rx + 0.3);
         const dy = (y - cy) / (ry + 0.3);
-        if (dx * dx + dy * dy <= 1) this.set(x, y, typeof colour === "function" ? colour(x, y) : colour);
+        if (dx * dx + dy * dy <= 1)
+          this.set(x, y, typeof colour === "function" ? colour(x, y) : colour);
       }
     }
   }
@@ -73,7 +74,15 @@ export class Pixels {
     const edge = [];
     for (let y = 0; y < this.height; y++)
       for (let x = 0; x < this.width; x++)
-        if (this.get(x, y) === null && [[1, 0], [-1, 0], [0, 1], [0, -1]].some(([dx, dy]) => this.get(x + dx, y + dy) !== null))
+        if (
+          this.get(x, y) === null &&
+          [
+            [1, 0],
+            [-1, 0],
+            [0, 1],
+            [0, -1],
+          ].some(([dx, dy]) => this.get(x + dx, y + dy) !== null)
+        )
           edge.push([x, y]);
     for (const [x, y] of edge) this.set(x, y, colour);
   }
@@ -109,7 +118,10 @@ export class Pixels {
 
 // Places frames side by side in one row.
 export function sheet(frames) {
-  const out = new Pixels(frames.reduce((w, f) => w + f.width, 0), Math.max(...frames.map((f) => f.height)));
+  const out = new Pixels(
+    frames.reduce((w, f) => w + f.width, 0),
+    Math.max(...frames.map((f) => f.height)),
+  );
   let x = 0;
   for (const f of frames) {
     out.blit(f, x, 0);

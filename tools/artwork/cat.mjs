@@ -30,7 +30,9 @@ function sitting(face, extra) {
   p.ellipse(24, 32.5, 3, 1.5, C.fur); // tail curled beside the body
   p.ellipse(26.5, 29, 1.4, 3, C.fur);
   p.set(26, 26, C.stripe);
-  p.ellipse(16, 28, 7, 6.5, (x, y) => (x % 4 === 0 && Math.abs(x - 16) > 2 && y < 32 ? C.stripe : C.fur));
+  p.ellipse(16, 28, 7, 6.5, (x, y) =>
+    x % 4 === 0 && Math.abs(x - 16) > 2 && y < 32 ? C.stripe : C.fur,
+  );
   p.ellipse(16, 29, 3.2, 4.5, C.light);
   p.rect(12, 33, 3, 2, C.light);
   p.rect(17, 33, 3, 2, C.light);
@@ -39,7 +41,14 @@ function sitting(face, extra) {
   p.triangle([11.5, 12], [11.5, 9.5], [13, 12], C.earIn);
   p.triangle([20.5, 12], [20.5, 9.5], [19, 12], C.earIn);
   p.ellipse(16, 17, 6.5, 5.2, C.fur);
-  for (const [x, y] of [[15, 12], [17, 12], [16, 13], [10, 17], [22, 17]]) p.set(x, y, C.stripe);
+  for (const [x, y] of [
+    [15, 12],
+    [17, 12],
+    [16, 13],
+    [10, 17],
+    [22, 17],
+  ])
+    p.set(x, y, C.stripe);
   p.ellipse(16, 20, 2.6, 1.4, C.light);
   p.set(16, 19, C.nose);
   face(p);

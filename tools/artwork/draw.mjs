@@ -17,7 +17,8 @@ function writePng(name, pixels) {
   console.log(name);
 }
 
-for (const variant of ["plain", "witch", "santa"]) writePng(`cat-${variant}.png`, catSheet(variant));
+for (const variant of ["plain", "witch", "santa"])
+  writePng(`cat-${variant}.png`, catSheet(variant));
 writePng("pumpkins.png", pumpkins());
 writePng("spider.png", spider());
 writePng("snowman.png", snowmanSheet());

@@ -5,10 +5,22 @@ const OUT = "#14110f";
 
 function pumpkin(p, cx, bottom, rx, ry) {
   const cy = bottom - ry;
-  p.ellipse(cx, cy, rx, ry, (x) => (Math.abs(x - cx) === Math.round(rx / 2) ? "#b8520f" : "#e8761e"));
+  p.ellipse(cx, cy, rx, ry, (x) =>
+    Math.abs(x - cx) === Math.round(rx / 2) ? "#b8520f" : "#e8761e",
+  );
   p.rect(cx, cy - ry - 2, 2, 2, "#4a7a2a");
-  p.triangle([cx - rx / 2 - 1, cy - 1], [cx - rx / 2 + 1, cy - 1], [cx - rx / 2, cy - 3], "#ffd35a");
-  p.triangle([cx + rx / 2 - 1, cy - 1], [cx + rx / 2 + 1, cy - 1], [cx + rx / 2, cy - 3], "#ffd35a");
+  p.triangle(
+    [cx - rx / 2 - 1, cy - 1],
+    [cx - rx / 2 + 1, cy - 1],
+    [cx - rx / 2, cy - 3],
+    "#ffd35a",
+  );
+  p.triangle(
+    [cx + rx / 2 - 1, cy - 1],
+    [cx + rx / 2 + 1, cy - 1],
+    [cx + rx / 2, cy - 3],
+    "#ffd35a",
+  );
   p.rect(cx - rx / 2, cy + 1, rx, 1, "#ffd35a");
   p.set(cx - 1, cy + 2, "#ffd35a");
   p.set(cx + 2, cy + 2, "#ffd35a");
@@ -25,7 +37,12 @@ export function pumpkins() {
 
 export function spider() {
   const p = new Pixels(13, 10);
-  for (const [y0, y1] of [[3, 1], [4, 4], [5, 7], [6, 9]]) {
+  for (const [y0, y1] of [
+    [3, 1],
+    [4, 4],
+    [5, 7],
+    [6, 9],
+  ]) {
     p.line(5, y0, 1, y1, "#7a6a8a");
     p.line(7, y0, 11, y1, "#7a6a8a");
   }
@@ -115,7 +132,12 @@ export function tree() {
   p.triangle([1, 13], [13, 13], [7, 6], "#226b39");
   p.triangle([2, 9], [12, 9], [7, 3], "#2f8a4a");
   p.triangle([4, 5], [10, 5], [7, 1], "#2f8a4a");
-  for (const [x, y, c] of [[4, 11, "#f0a93a"], [9, 12, "#d63a3a"], [6, 7, "#e8c074"], [9, 8, "#d63a3a"]])
+  for (const [x, y, c] of [
+    [4, 11, "#f0a93a"],
+    [9, 12, "#d63a3a"],
+    [6, 7, "#e8c074"],
+    [9, 8, "#d63a3a"],
+  ])
     p.set(x, y, c);
   p.set(7, 0, "#f2b950");
   p.outline("#0f2414");

@@ -34,7 +34,9 @@ function skeleton(armsUp, jawOpen, step) {
   p.ellipse(12, 23.5, 3.5, 1.5, BONE);
   for (const side of [-1, 1]) {
     const sx = 12 + side * 5;
-    const [ex, ey, hx, hy] = armsUp ? [sx + side * 3, 9, sx + side * 3, 4] : [sx + side * 2, 18, sx + side * 2, 22];
+    const [ex, ey, hx, hy] = armsUp
+      ? [sx + side * 3, 9, sx + side * 3, 4]
+      : [sx + side * 2, 18, sx + side * 2, 22];
     p.line(sx, 13, ex, ey, BONE);
     p.line(ex, ey, hx, hy, SHADE);
     p.rect(hx - 1, hy - 1, 2, 2, BONE);
@@ -73,7 +75,11 @@ export function writeSkeletonVideo(path) {
   try {
     const frames = [Buffer.from(`YUV4MPEG2 W${W} H${H} F${FPS}:1 Ip A1:1 C420jpeg\n`)];
     for (let i = 0; i < FRAMES; i++) {
-      const pose = skeleton(Math.floor(i / 4) % 2 === 0, Math.floor(i / 3) % 2 === 1, Math.floor(i / 4) % 2 === 1);
+      const pose = skeleton(
+        Math.floor(i / 4) % 2 === 0,
+        Math.floor(i / 3) % 2 === 1,
+        Math.floor(i / 4) % 2 === 1,
+      );
       const scale = 2 + Math.floor((i / FRAMES) * 4);
       const light = i < FRAMES - 6 ? 1 : (FRAMES - i) / 7;
       frames.push(Buffer.from("FRAME\n"), frameYuv(pose, scale, light));
@@ -81,9 +87,18 @@ export function writeSkeletonVideo(path) {
     const input = join(dir, "skeleton.y4m");
     writeFileSync(input, Buffer.concat(frames));
     execFileSync("vpxenc", [
-      "--codec=vp8", "--good", "--cpu-used=0", "--threads=1", "--passes=1",
-      "--end-usage=cq", "--cq-level=10", "--target-bitrate=400", "--quiet",
-      "-o", path, input,
+      "--codec=vp8",
+      "--good",
+      "--cpu-used=0",
+      "--threads=1",
+      "--passes=1",
+      "--end-usage=cq",
+      "--cq-level=10",
+      "--target-bitrate=400",
+      "--quiet",
+      "-o",
+      path,
+      input,
     ]);
   } finally {
     rmSync(dir, { recursive: true, force: true });
