@@ -3,6 +3,8 @@ import catPlain from "../../assets/extras/cat-plain.png";
 import catSanta from "../../assets/extras/cat-santa.png";
 import catWitch from "../../assets/extras/cat-witch.png";
 import { CAT_FRAMES, CatMascotMachine, browserCatClock, type CatView } from "./catMascot";
+import { onDecorTick } from "./decorClock";
+import { sleepFrameAt, zMarkPose } from "./decorMotion";
 import styles from "./CatMascot.module.css";
 
 const SHEETS = { plain: catPlain, witch: catWitch, santa: catSanta };
@@ -21,7 +23,8 @@ export interface CatMascotProps {
 
 // The cat that sleeps on the navigation bar and walks to the chosen entry. Place it inside
 // the bar (a positioned element); it stands on the bar's top edge. The machine's changes
-// go straight to the element's style: no React render per display frame.
+// go straight to the element's style: no React render per display frame; while it sleeps
+// only the shared decoration clock moves it.
 export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: CatMascotProps) {
   const element = useRef<HTMLDivElement>(null);
   const machine = useRef<CatMascotMachine | null>(null);
@@ -51,6 +54,21 @@ export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: 
     machine.current?.setReducedMotion(reducedMotion);
   }, [reducedMotion, hidden]);
 
+  // Asleep, it breathes and the z marks rise on the shared slow clock (no per-frame work).
+  useEffect(() => {
+    if (hidden || reducedMotion) return;
+    return onDecorTick((seconds) => {
+      const el = element.current;
+      if (!el || el.dataset.state !== "sleep") return;
+      el.style.backgroundPositionX = `${-CAT_FRAMES.indexOf(sleepFrameAt(seconds)) * FRAME_W}px`;
+      el.querySelectorAll<HTMLElement>("[data-z]").forEach((z, i) => {
+        const pose = zMarkPose(i, seconds);
+        z.style.transform = `translate(${pose.dx}px, ${pose.dy}px)`;
+        z.style.opacity = String(pose.opacity);
+      });
+    });
+  }, [hidden, reducedMotion]);
+
   useEffect(() => {
     const cat = machine.current;
     if (!cat || targetX === null) return;
@@ -71,9 +89,15 @@ export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: 
         style={{ backgroundImage: `url(${SHEETS[hat]})` }}
         onPointerDown={() => machine.current?.poke()}
       >
-        <span className={styles.z}>z</span>
-        <span className={styles.z}>z</span>
-        <span className={styles.z}>z</span>
+        <span className={styles.z} data-z="">
+          z
+        </span>
+        <span className={styles.z} data-z="">
+          z
+        </span>
+        <span className={styles.z} data-z="">
+          z
+        </span>
       </div>
     </div>
   );

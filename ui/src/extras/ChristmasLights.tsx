@@ -1,5 +1,7 @@
-import { useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { lightBulbs, wirePath } from "./christmasLights";
+import { onDecorTick } from "./decorClock";
+import { bulbOpacity } from "./decorMotion";
 import styles from "./ChristmasLights.module.css";
 
 export interface ChristmasLightsProps {
@@ -8,7 +10,7 @@ export interface ChristmasLightsProps {
 
 // The string of lights under the header. Place it inside the header (a positioned
 // element): it spans the header's width and is rebuilt when that width changes. Bulbs
-// twinkle by CSS; with reduced motion they stay lit.
+// twinkle on the shared decoration clock; with reduced motion they stay lit.
 export function ChristmasLights({ reducedMotion }: ChristmasLightsProps) {
   const box = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState(0);
@@ -23,6 +25,16 @@ export function ChristmasLights({ reducedMotion }: ChristmasLightsProps) {
     return () => observer.disconnect();
   }, []);
   const bulbs = lightBulbs(width);
+  const nodes = useRef<(SVGRectElement | null)[]>([]);
+  useEffect(() => {
+    if (reducedMotion) return;
+    const twinkling = lightBulbs(width);
+    return onDecorTick((seconds) =>
+      twinkling.forEach((b, i) =>
+        nodes.current[i]?.setAttribute("opacity", String(bulbOpacity(b, seconds))),
+      ),
+    );
+  }, [width, reducedMotion]);
   return (
     <div ref={box} className={styles.string} aria-hidden="true">
       <svg className={styles.svg} width={width} height={14}>
@@ -30,19 +42,19 @@ export function ChristmasLights({ reducedMotion }: ChristmasLightsProps) {
         {bulbs.map((b, i) => (
           <rect
             key={i}
+            ref={(node) => {
+              nodes.current[i] = node;
+            }}
             data-bulb=""
-            className={reducedMotion ? styles.bulb : `${styles.bulb} ${styles.twinkle}`}
+            data-period={b.periodS}
+            data-offset={b.offsetS}
             x={b.x - 2}
             y={b.y}
             width={4}
             height={5}
             rx={1.5}
             fill={b.colour}
-            style={
-              reducedMotion
-                ? undefined
-                : { animationDuration: `${b.periodS}s`, animationDelay: `${-b.offsetS}s` }
-            }
+            opacity={1}
           />
         ))}
       </svg>

@@ -1,13 +1,9 @@
 import pumpkins from "../../assets/extras/pumpkins.png";
 import reindeer from "../../assets/extras/reindeer.png";
 import snowman from "../../assets/extras/snowman.png";
-import {
-  REINDEER_LOOP,
-  SNOWMAN_LOOP,
-  loopDurationMs,
-  loopKeyframes,
-  type FrameLoop,
-} from "./frameLoops";
+import { useEffect, useRef } from "react";
+import { onDecorTick } from "./decorClock";
+import { REINDEER_LOOP, SNOWMAN_LOOP, loopFrameAt, type FrameLoop } from "./frameLoops";
 import type { SeasonFlags } from "./season";
 import styles from "./NavDecorations.module.css";
 
@@ -89,20 +85,23 @@ interface LoopSpriteProps {
   className: string;
 }
 
+// A sprite stepping through its frame loop on the shared decoration clock.
 function LoopSprite({ name, sheet, width, height, loop, still, className }: LoopSpriteProps) {
+  const el = useRef<HTMLSpanElement>(null);
+  useEffect(() => {
+    if (still) return;
+    return onDecorTick((seconds) => {
+      if (el.current)
+        el.current.style.backgroundPositionX = `${-loopFrameAt(loop, seconds) * width}px`;
+    });
+  }, [still, loop, width]);
   return (
-    <>
-      {!still && <style>{loopKeyframes(name, loop, width)}</style>}
-      <span
-        className={`${styles.sprite} ${className}`}
-        data-sprite={name}
-        style={{
-          width,
-          height,
-          backgroundImage: `url(${sheet})`,
-          animation: still ? "none" : `${name} ${loopDurationMs(loop)}ms step-end infinite`,
-        }}
-      />
-    </>
+    <span
+      ref={el}
+      className={`${styles.sprite} ${className}`}
+      data-sprite={name}
+      data-still={still ? "" : undefined}
+      style={{ width, height, backgroundImage: `url(${sheet})` }}
+    />
   );
 }

@@ -2,6 +2,8 @@
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ChristmasLights } from "./ChristmasLights";
+import { lightBulbs } from "./christmasLights";
+import { bulbOpacity } from "./decorMotion";
 import { NavDecorations, ToggleReindeer } from "./NavDecorations";
 import { SeasonBrandMark } from "./SeasonBrandMark";
 import { SeasonalDecorations } from "./SeasonalDecorations";
@@ -72,14 +74,17 @@ describe("ChristmasLights", () => {
     const { unmount } = render(<ChristmasLights reducedMotion={false} />);
     const bulbs = all("[data-bulb]") as NodeListOf<SVGRectElement>;
     expect(bulbs).toHaveLength(11);
-    expect(bulbs[1].style.animationDuration).toBe("4.6s");
-    expect(bulbs[1].style.animationDelay).toBe("-1.2s");
     expect(bulbs[1].getAttribute("fill")).toBe("#e8c074");
+    // Bulb 0 starts its 3.2 s cycle fully lit and is dimmest halfway through it.
+    expect(bulbs[0].getAttribute("opacity")).toBe("1");
+    act(() => vi.advanceTimersByTime(1_800));
+    expect(bulbs[0].getAttribute("opacity")).toBe(String(bulbOpacity(lightBulbs(460)[0], 1.8)));
+    expect(Number(bulbs[0].getAttribute("opacity"))).toBeLessThan(0.5);
     unmount();
     render(<ChristmasLights reducedMotion />);
-    const still = all("[data-bulb]") as NodeListOf<SVGRectElement>;
-    expect(still).toHaveLength(11);
-    expect(still[1].style.animationDuration).toBe("");
+    act(() => vi.advanceTimersByTime(1_800));
+    const still = [...all("[data-bulb]")].map((b) => b.getAttribute("opacity"));
+    expect(still).toEqual(Array(11).fill("1"));
   });
 });
 
@@ -109,7 +114,8 @@ describe("NavDecorations", () => {
     );
     const sprites = [...all("[data-sprite]")] as HTMLElement[];
     expect(sprites.map((s) => s.dataset.sprite)).toEqual(["trovik-snowman", "trovik-reindeer"]);
-    expect(sprites.every((s) => s.style.animation.startsWith("none"))).toBe(true);
+    act(() => vi.advanceTimersByTime(30_000));
+    expect(sprites.map((s) => s.style.backgroundPositionX)).toEqual(["", ""]);
   });
 });
 

@@ -1,6 +1,8 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import spider from "../../assets/extras/spider.png";
-import { scheduleBats, type BatFlight } from "./batFlights";
+import { BAT_CROSSING_MS, scheduleBats, type BatFlight } from "./batFlights";
+import { onDecorTick } from "./decorClock";
+import { flakeTopPx, spiderPose } from "./decorMotion";
 import type { SeasonFlags } from "./season";
 import { SkeletonVideo } from "./SkeletonVideo";
 import { makeSnowflakes } from "./snowfall";
@@ -32,6 +34,8 @@ export function SeasonalDecorations({ season, reducedMotion }: SeasonalDecoratio
   );
 }
 
+const BAT_STEP_MS = 125; // a crossing bat moves 8 times a second
+
 function Bats() {
   const [flights, setFlights] = useState<BatFlight[]>([]);
   useEffect(
@@ -43,22 +47,48 @@ function Bats() {
       ),
     [],
   );
-  return flights.map((f) => (
-    <span
-      key={f.id}
-      className={`${styles.bat} ${f.direction === "ltr" ? styles.ltr : styles.rtl}`}
-      style={{ top: f.topPx }}
-      data-bat=""
-    >
+  return flights.map((f) => <Bat key={f.id} flight={f} />);
+}
+
+// One bat crossing the window, stepped by a timer of its own while it flies.
+function Bat({ flight }: { flight: BatFlight }) {
+  const el = useRef<HTMLSpanElement>(null);
+  useEffect(() => {
+    const start = Date.now();
+    const step = () => {
+      const p = Math.min((Date.now() - start) / BAT_CROSSING_MS, 1);
+      const along = flight.direction === "ltr" ? p : 1 - p;
+      const x = -40 + along * (window.innerWidth + 80);
+      const y = Math.round(12 * Math.sin(p * Math.PI * 6));
+      const flip = flight.direction === "rtl" ? " scaleX(-1)" : "";
+      if (el.current) el.current.style.transform = `translate(${Math.round(x)}px, ${y}px)${flip}`;
+    };
+    step();
+    const timer = setInterval(step, BAT_STEP_MS);
+    return () => clearInterval(timer);
+  }, [flight]);
+  return (
+    <span ref={el} className={styles.bat} style={{ top: flight.topPx }} data-bat="">
       🦇
     </span>
-  ));
+  );
 }
 
 function Spider() {
+  const sway = useRef<HTMLDivElement>(null);
+  const drop = useRef<HTMLDivElement>(null);
+  useEffect(
+    () =>
+      onDecorTick((seconds) => {
+        const pose = spiderPose(seconds);
+        if (sway.current) sway.current.style.transform = `rotate(${pose.angleDeg}deg)`;
+        if (drop.current) drop.current.style.transform = `translateY(${pose.dropPx}px)`;
+      }),
+    [],
+  );
   return (
-    <div className={styles.spiderSway}>
-      <div className={styles.spiderDrop}>
+    <div ref={sway} className={styles.spiderSway}>
+      <div ref={drop} className={styles.spiderDrop}>
         <span className={styles.thread} />
         <img className={styles.spider} src={spider} alt="" />
       </div>
@@ -68,19 +98,27 @@ function Spider() {
 
 function Snowfall() {
   const [flakes] = useState(() => makeSnowflakes(Math.random));
+  const nodes = useRef<(HTMLSpanElement | null)[]>([]);
+  useEffect(
+    () =>
+      onDecorTick((seconds) => {
+        const height = window.innerHeight;
+        flakes.forEach((f, i) => {
+          const node = nodes.current[i];
+          if (node) node.style.transform = `translateY(${flakeTopPx(f, seconds, height)}px)`;
+        });
+      }),
+    [flakes],
+  );
   return flakes.map((f, i) => (
     <span
       key={i}
+      ref={(node) => {
+        nodes.current[i] = node;
+      }}
       className={styles.flake}
       data-flake=""
-      style={{
-        left: `${f.leftPercent}%`,
-        width: f.sizePx,
-        height: f.sizePx,
-        opacity: f.opacity,
-        animationDuration: `${f.fallS}s`,
-        animationDelay: `${f.delayS}s`,
-      }}
+      style={{ left: `${f.leftPercent}%`, width: f.sizePx, height: f.sizePx, opacity: f.opacity }}
     />
   ));
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { REINDEER_LOOP, SNOWMAN_LOOP, loopDurationMs, loopKeyframes } from "./frameLoops";
+import { REINDEER_LOOP, SNOWMAN_LOOP, loopDurationMs, loopFrameAt } from "./frameLoops";
 
 describe("frame loops", () => {
   it.each([
@@ -13,24 +13,14 @@ describe("frame loops", () => {
     expect(new Set(loop.map(([f]) => f))).toEqual(new Set([0, 1, 2]));
   });
 
-  it("places each frame's stop at its start within the loop", () => {
-    const css = loopKeyframes(
-      "k",
-      [
-        [0, 300],
-        [2, 100],
-      ],
-      18,
-    );
-    expect(
-      loopDurationMs([
-        [0, 300],
-        [2, 100],
-      ]),
-    ).toBe(400);
-    expect(css).toBe(
-      "@keyframes k{0.000%{background-position:0px 0}75.000%{background-position:-36px 0}" +
-        "100%{background-position:-36px 0}}",
-    );
+  it("shows each frame for its hold, then starts over", () => {
+    const loop = [
+      [0, 300],
+      [2, 100],
+    ] as const;
+    expect(loopDurationMs(loop)).toBe(400);
+    expect([0, 0.299, 0.3, 0.399, 0.4, 0.7].map((s) => loopFrameAt(loop, s))).toEqual([
+      0, 0, 2, 2, 0, 2,
+    ]);
   });
 });

@@ -1,6 +1,5 @@
 // The short frame loops of the Christmas snowman and reindeer: which frame of their sheet
-// shows and for how long (each hold 140 ms to 3 s), turned into CSS keyframes so the
-// loops run without script.
+// shows and for how long (each hold 140 ms to 3 s).
 
 export type FrameLoop = readonly (readonly [frame: number, holdMs: number])[];
 
@@ -30,16 +29,13 @@ export function loopDurationMs(loop: FrameLoop): number {
   return loop.reduce((sum, [, ms]) => sum + ms, 0);
 }
 
-// Keyframes that step through the loop on a sheet of `frameWidth`-pixel frames; use with
-// `animation-timing-function: step-end` and the loop's duration.
-export function loopKeyframes(name: string, loop: FrameLoop, frameWidth: number): string {
+// The frame showing `seconds` into the repeating loop.
+export function loopFrameAt(loop: FrameLoop, seconds: number): number {
   const total = loopDurationMs(loop);
-  let at = 0;
-  const stops = loop.map(([frame, ms]) => {
-    const stop = `${((at / total) * 100).toFixed(3)}%{background-position:${-frame * frameWidth}px 0}`;
-    at += ms;
-    return stop;
-  });
-  const last = loop[loop.length - 1][0];
-  return `@keyframes ${name}{${stops.join("")}100%{background-position:${-last * frameWidth}px 0}}`;
+  let at = (((seconds * 1000) % total) + total) % total;
+  for (const [frame, ms] of loop) {
+    if (at < ms) return frame;
+    at -= ms;
+  }
+  return loop[loop.length - 1][0];
 }
