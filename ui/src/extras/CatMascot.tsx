@@ -57,10 +57,15 @@ export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: 
   // Asleep, it breathes and the z marks rise on the shared slow clock (no per-frame work).
   useEffect(() => {
     if (hidden || reducedMotion) return;
+    let shown = "";
     return onDecorTick((seconds) => {
       const el = element.current;
-      if (!el || el.dataset.state !== "sleep") return;
-      el.style.backgroundPositionX = `${-CAT_FRAMES.indexOf(sleepFrameAt(seconds)) * FRAME_W}px`;
+      if (!el || el.dataset.state !== "sleep") return void (shown = "");
+      // Everything moves only when the frame changes: one repaint per 0.9 s.
+      const frame = sleepFrameAt(seconds);
+      if (frame === shown) return;
+      shown = frame;
+      el.style.backgroundPositionX = `${-CAT_FRAMES.indexOf(frame) * FRAME_W}px`;
       el.querySelectorAll<HTMLElement>("[data-z]").forEach((z, i) => {
         const pose = zMarkPose(i, seconds);
         z.style.transform = `translate(${pose.dx}px, ${pose.dy}px)`;

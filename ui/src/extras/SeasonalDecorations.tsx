@@ -34,7 +34,7 @@ export function SeasonalDecorations({ season, reducedMotion }: SeasonalDecoratio
   );
 }
 
-const BAT_STEP_MS = 125; // a crossing bat moves 8 times a second
+const BAT_STEP_MS = 250; // a crossing bat moves 4 times a second (each step repaints the window)
 
 function Bats() {
   const [flights, setFlights] = useState<BatFlight[]>([]);

@@ -1,9 +1,9 @@
 // One shared, slow clock for the decorations' idle motion (snow, twinkling lights, the
 // spider, the sleeping cat). Every subscriber moves on the same tick, so the window
-// repaints about twice a second instead of on every display frame: on a machine without
+// repaints under twice a second instead of on every display frame: on a machine without
 // GPU compositing each repainted frame costs the same however little changed.
 
-export const DECOR_TICK_MS = 450;
+export const DECOR_TICK_MS = 600;
 
 type Listener = (seconds: number) => void;
 

@@ -37,8 +37,8 @@ describe("onDecorTick", () => {
     const stopA = onDecorTick((s) => a.push(s));
     const stopB = onDecorTick((s) => b.push(s));
     vi.advanceTimersByTime(DECOR_TICK_MS * 2);
-    expect(a).toEqual([0, 0.45, 0.9]);
-    expect(b).toEqual([0, 0.45, 0.9]);
+    expect(a).toEqual([0, 0.6, 1.2]);
+    expect(b).toEqual([0, 0.6, 1.2]);
     stopA();
     stopB();
     expect(vi.getTimerCount()).toBe(0);
