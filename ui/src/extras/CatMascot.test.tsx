@@ -33,6 +33,19 @@ describe("CatMascot", () => {
     expect(cat().style.transform).toBe("translateX(134px)");
   });
 
+  it("walks when the new entry's centre arrives a render after the entry itself", () => {
+    const { rerender } = render(<CatMascot {...base} />);
+    rerender(<CatMascot {...base} activeEntry="social" />);
+    expect(cat().dataset.state).toBe("sleep");
+    rerender(<CatMascot {...base} activeEntry="social" targetX={150} />);
+    expect(cat().dataset.state).toBe("startle");
+    // A resize later re-measures without startling.
+    act(() => vi.advanceTimersByTime(10_000));
+    rerender(<CatMascot {...base} activeEntry="social" targetX={170} />);
+    expect(cat().style.transform).toBe("translateX(154px)");
+    expect(cat().dataset.state).toBe("sleep");
+  });
+
   it("with reduced motion jumps to the entry asleep and ignores taps", () => {
     const { rerender } = render(<CatMascot {...base} reducedMotion />);
     rerender(<CatMascot {...base} reducedMotion activeEntry="social" targetX={150} />);

@@ -11,7 +11,7 @@ const SHEETS = { plain: catPlain, witch: catWitch, santa: catSanta };
 const FRAME_W = 32;
 
 export interface CatMascotProps {
-  // Identifies the active entry; a change sends the cat there.
+  // Identifies the active entry; a change sends the cat to the next new `targetX`.
   activeEntry: string;
   // Centre of the active entry along the bar, in px from the bar's left edge; a change
   // without a new entry (the bar resized) re-measures.
@@ -29,6 +29,8 @@ export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: 
   const element = useRef<HTMLDivElement>(null);
   const machine = useRef<CatMascotMachine | null>(null);
   const lastEntry = useRef<string | null>(null);
+  const lastTarget = useRef<number | null>(null);
+  const moving = useRef(false);
 
   useLayoutEffect(() => {
     if (hidden) return;
@@ -43,6 +45,7 @@ export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: 
     const cat = new CatMascotMachine(browserCatClock, draw);
     machine.current = cat;
     lastEntry.current = null;
+    lastTarget.current = null;
     draw(cat.current());
     return () => {
       cat.dispose();
@@ -74,12 +77,20 @@ export function CatMascot({ activeEntry, targetX, hidden, reducedMotion, hat }: 
     });
   }, [hidden, reducedMotion]);
 
+  // A new entry sends the cat there once its centre has been measured: the render that
+  // brings the new entry may still carry the old entry's centre. A new centre for the same
+  // entry is a resize.
   useEffect(() => {
     const cat = machine.current;
-    if (!cat || targetX === null) return;
-    if (lastEntry.current !== activeEntry) cat.moveTo(targetX);
-    else cat.remeasure(targetX);
+    if (!cat) return;
+    if (lastEntry.current !== activeEntry) moving.current = true;
     lastEntry.current = activeEntry;
+    if (targetX === null || targetX === lastTarget.current) return;
+    const first = lastTarget.current === null;
+    lastTarget.current = targetX;
+    if (moving.current || first) cat.moveTo(targetX);
+    else cat.remeasure(targetX);
+    moving.current = false;
   }, [activeEntry, targetX, hidden]);
 
   if (hidden) return null;
