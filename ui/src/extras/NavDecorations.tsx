@@ -26,7 +26,7 @@ export function NavDecorations({ season, hidden, narrow, reducedMotion }: NavDec
       )}
       {season.christmas && (
         <>
-          <div className={styles.bank} />
+          <div className={styles.bank} data-narrow={narrow ? "" : undefined} />
           <div className={styles.dusting} />
           <LoopSprite
             name="trovik-snowman"
