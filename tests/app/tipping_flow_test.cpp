@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 
 #include "app/tipping_commands.h"
@@ -153,6 +154,19 @@ TEST(TippingCommands, TipOpenAnswersTheOutcomeOrFailsWhenNothingOpened) {
   const CommandResult refused = testing::runToCompletion(f.clock, table.invoke(CMD_TIP_OPEN, {}));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "The tipping page could not be opened");
+}
+
+// The page's declaration of the extras' commands names what the table registers.
+TEST(TippingCommands, MatchTheDeclarationThePageUses) {
+  Fixture f;
+  CommandTable table;
+  registerTippingCommands(table, f.flow);
+  std::ifstream in(TROVIK_SOURCE_DIR "/ui/src/contract/extras.json");
+  const Json doc = Json::parse(in);
+  ASSERT_EQ(doc["commands"].size(), 1u);
+  EXPECT_TRUE(table.has(CMD_TIP_OPEN));
+  EXPECT_EQ(doc["commands"][CMD_TIP_OPEN]["args"], Json::object());
+  EXPECT_TRUE(doc["events"].empty());
 }
 
 }  // namespace
