@@ -37,7 +37,7 @@ std::optional<std::string> resolveAsset(std::string_view path, const AssetExists
 }
 
 std::string contentTypeFor(std::string_view key) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> types{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 19> types{{
       {"html", "text/html; charset=utf-8"},
       {"htm", "text/html; charset=utf-8"},
       {"js", "text/javascript; charset=utf-8"},
@@ -56,6 +56,7 @@ std::string contentTypeFor(std::string_view key) {
       {"woff", "font/woff"},
       {"ttf", "font/ttf"},
       {"mp4", "video/mp4"},
+      {"webm", "video/webm"},
   }};
   const std::size_t slash = key.rfind('/');
   const std::size_t dot = key.rfind('.');

@@ -11,6 +11,8 @@
 
 #include "app/app_model.h"
 #include "app/page_contract.h"
+#include "app/tipping_commands.h"
+#include "app/tipping_flow.h"
 #include "core/command_table.h"
 #include "core/log.h"
 #include "host/ble/ble_backend_bluez.h"
@@ -18,15 +20,21 @@
 #include "host/lib/app_identity.h"
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
+#include "host/lib/desktop_notifier.h"
 #include "host/lib/host_shell.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
 #include "host/lib/system_random.h"
+#include "host/lib/tipping_settings.h"
+#include "host/lib/tipping_window.h"
 #include "host/lib/window_state.h"
+#include "host/lib/window_visibility.h"
 #include "host/local_server/local_control_server.h"
 #include "host/local_server/local_host_commands.h"
+#include "host/update/host_updater.h"
+#include "host/update/update_settings.h"
 
 namespace {
 
@@ -72,18 +80,15 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
   QApplication::setDesktopFileName(QString::fromLatin1(host::IDENTIFIER));
 
+  const auto openUrl = [](const std::string& url) {
+    return host::openInSystem(QUrl(QString::fromStdString(url)));
+  };
+  const auto restart = [] {
+    QProcess::startDetached(QApplication::applicationFilePath(), QApplication::arguments().mid(1));
+    QApplication::quit();
+  };
   CommandTable commands;
-  host::addSystemCommands(commands,
-                          {
-                              [](const std::string& url) {
-                                return host::openInSystem(QUrl(QString::fromStdString(url)));
-                              },
-                              [] {
-                                QProcess::startDetached(QApplication::applicationFilePath(),
-                                                        QApplication::arguments().mid(1));
-                                QApplication::quit();
-                              },
-                          });
+  host::addSystemCommands(commands, {openUrl, restart});
 
   QtClock clock;
   StderrLogger log;
@@ -109,12 +114,25 @@ int main(int argc, char* argv[]) {
   local::registerLocalCommands(commands, localServer);
   localServer.start();
 
-  app::AppModel model(clock, commands, prefs, random, log);
+  // "Buy me a dab": the tipping service's widget runs in a window of its own, away from the
+  // page bridge, or its page opens in the browser.
+  const host::TippingSettings tipSettings = host::tippingSettingsOfBuild();
+  host::TippingWindow tippingWindow(tipSettings);
+  app::TippingFlow tipping(clock, tippingWindow.widget(), openUrl,
+                           tipSettings.page.toString().toStdString());
+  app::registerTippingCommands(commands, tipping);
+
+  host::DesktopNotifier notifier;
+  host::update::HostUpdater updater(clock, log, host::update::updateSettingsFromEnvironment(),
+                                    host::VERSION, restart);
+  app::AppModel model(clock, commands, prefs, random, log, notifier, updater.service());
   model.start();
 
   const std::vector<const char*> events = app::pageEvents();
   host::HostShell shell(commands, {events.begin(), events.end()});
   shell.open();
+  host::followWindowVisibility(
+      shell.window(), [&model](bool visible) { model.alerts().setWindowVisible(visible); });
   const int code = app.exec();
   (void)IDENTITY_NOTE;
   return code;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "app/alerts_commands.h"
 #include "app/page_contract.h"
 #include "tests/app/alerts_fakes.h"

@@ -48,6 +48,7 @@ TEST(AssetLookup, ContentTypeFollowsTheExtension) {
       {"/assets/mono.WOFF", "font/woff"},
       {"/avatar.svg", "image/svg+xml"},
       {"/picture.png", "image/png"},
+      {"/assets/skeleton.webm", "video/webm"},
       {"/data.json", "application/json"},
       {"/LICENSE", "application/octet-stream"},
       {"/v1.2/readme", "application/octet-stream"},  // a dot in a folder is no extension
