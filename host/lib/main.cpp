@@ -22,6 +22,7 @@
 #include "host/lib/asset_scheme.h"
 #include "host/lib/desktop_notifier.h"
 #include "host/lib/host_shell.h"
+#include "host/lib/main_window.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
 #include "host/lib/startup_failure.h"

@@ -1,12 +1,21 @@
 // The page's side of the host contract. Command names, their argument members and event
 // names come from the declaration files in this folder, which the host's build reads too;
 // this module adds the TypeScript shapes of the payloads the page draws.
+import type { AlertsState } from "../alerts/alertsState";
+import alerts from "./alerts.json";
 import curve from "./curve.json";
+import extras from "./extras.json";
 import shell from "./page_contract.json";
 
 // Every declaration file's commands and events, merged.
-type Commands = typeof shell.commands & typeof curve.commands;
-type Events = typeof shell.events & typeof curve.events;
+type Commands = typeof shell.commands &
+  typeof curve.commands &
+  typeof alerts.commands &
+  typeof extras.commands;
+type Events = typeof shell.events &
+  typeof curve.events &
+  typeof alerts.events &
+  typeof extras.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -104,4 +113,5 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "automation:notice": ActivityNoticeState;
   "shell:state": ShellState;
   "settings:changed": { settings: AppSettings; source: "local" | "remote" };
+  "alerts:state": AlertsState;
 }

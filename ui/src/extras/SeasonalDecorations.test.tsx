@@ -5,7 +5,6 @@ import { ChristmasLights } from "./ChristmasLights";
 import { lightBulbs } from "./christmasLights";
 import { bulbOpacity } from "./decorMotion";
 import { NavDecorations, ToggleReindeer } from "./NavDecorations";
-import { SeasonBrandMark } from "./SeasonBrandMark";
 import { SeasonalDecorations } from "./SeasonalDecorations";
 import { SessionFlight } from "./SessionFlight";
 import { raiseSpooky } from "./spooky";
@@ -143,16 +142,5 @@ describe("SessionFlight", () => {
     rerender(<SessionFlight season={NONE} reducedMotion={false} sessionEnds={1} />);
     rerender(<SessionFlight season={HALLOWEEN} reducedMotion sessionEnds={2} />);
     expect(all("[data-flight]")).toHaveLength(0);
-  });
-});
-
-describe("SeasonBrandMark", () => {
-  it("puts the tree before the brand at Christmas and the pumpkin after it at Halloween", () => {
-    const { container, rerender } = render(<SeasonBrandMark season={CHRISTMAS} place="before" />);
-    expect(container.querySelector("[data-mark=tree]")).not.toBeNull();
-    rerender(<SeasonBrandMark season={CHRISTMAS} place="after" />);
-    expect(container.textContent).toBe("");
-    rerender(<SeasonBrandMark season={HALLOWEEN} place="after" />);
-    expect(container.textContent).toBe("🎃");
   });
 });

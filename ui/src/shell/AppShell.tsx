@@ -7,6 +7,15 @@ import { connectStore, shallowEqual, usePage } from "../host/store";
 import { LightsPanel } from "../settings/LightsPanel";
 import { SettingsPanel } from "../settings/SettingsPanel";
 import { AutoConnectInfoDialog } from "../settings/AutoConnectInfoDialog";
+import { AlertsLayer, type AlertsHost } from "../alerts/AlertsLayer";
+import { CatMascot } from "../extras/CatMascot";
+import { ChristmasLights } from "../extras/ChristmasLights";
+import { NavDecorations } from "../extras/NavDecorations";
+import { SeasonalDecorations } from "../extras/SeasonalDecorations";
+import { useActiveEntryCentre } from "../extras/useActiveEntryCentre";
+import { useReducedMotion } from "../extras/useReducedMotion";
+import { seasonOfThisRun } from "../extras/useSeason";
+import { listen } from "../host/bridge";
 import { ActivityNotice } from "./ActivityNotice";
 import { BottomNav } from "./BottomNav";
 import { ConnectionChip } from "./ConnectionChip";
@@ -29,6 +38,12 @@ const SHEET_TITLES: Record<SheetName, string> = {
 };
 
 const report = (e: Error) => console.error(e.message);
+const openTipping = () => void invoke("tip_open").catch(report);
+
+const alertsHost: AlertsHost = {
+  invoke: (name, args) => invoke(name, args ?? {}),
+  listen: (name, handler) => listen(name, handler),
+};
 
 // The window around the screens: header, sheets, notices, the loading overlay, the views
 // and the bottom navigation. It draws what the host reports and asks the host for every
@@ -43,7 +58,11 @@ export function AppShell() {
   const [sheet, setSheet] = useState<SheetName | null>(null);
   const [autoConnectInfo, setAutoConnectInfo] = useState(false);
   const iconGroup = useRef<HTMLDivElement>(null);
+  const navBar = useRef<HTMLDivElement>(null);
   const closeSheet = useCallback(() => setSheet(null), []);
+  const season = seasonOfThisRun();
+  const reducedMotion = useReducedMotion();
+  const activeX = useActiveEntryCentre(navBar, view);
 
   return (
     <div
@@ -60,8 +79,11 @@ export function AppShell() {
         connected={connected}
         chip={<Chip />}
         onShare={() => undefined}
-        onTip={() => undefined}
+        onTip={openTipping}
         onDisconnect={() => void invoke("rig_disconnect").catch(report)}
+        christmas={season.christmas}
+        halloween={season.halloween}
+        decoration={season.christmas && <ChristmasLights reducedMotion={reducedMotion} />}
       />
       <main className={styles.content}>{connected ? <RigReadout /> : <ConnectScreen />}</main>
       {sheet && (
@@ -83,7 +105,27 @@ export function AppShell() {
         onToggleHidden={() =>
           void invoke("shell_set_nav_hidden", { hidden: !navHidden }).catch(report)
         }
+        barRef={navBar}
+        decorations={
+          <>
+            <NavDecorations
+              season={season}
+              hidden={navHidden}
+              narrow={layout.tight}
+              reducedMotion={reducedMotion}
+            />
+            <CatMascot
+              activeEntry={view}
+              targetX={activeX}
+              hidden={navHidden}
+              reducedMotion={reducedMotion}
+              hat={season.halloween ? "witch" : season.christmas ? "santa" : "plain"}
+            />
+          </>
+        }
       />
+      <SeasonalDecorations season={season} reducedMotion={reducedMotion} />
+      <AlertsLayer host={alertsHost} onTip={openTipping} />
       <Notices />
       <Overlay />
       <Chooser />

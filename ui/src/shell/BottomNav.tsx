@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { ReactNode, Ref } from "react";
 import { FlameIcon, PeopleIcon } from "./icons";
 import { LAYER } from "./layers";
 import styles from "./BottomNav.module.css";
@@ -13,6 +13,8 @@ export interface BottomNavProps {
   onToggleHidden: () => void;
   /** Mascot and seasonal bar decorations; not drawn while the bar is hidden. */
   decorations?: ReactNode;
+  /** The bar holding the entries (the mascot measures the active entry in it). */
+  barRef?: Ref<HTMLDivElement>;
 }
 
 // The bottom navigation: the two views and the toggle that hides the bar. Hidden, the bar
@@ -23,6 +25,7 @@ export function BottomNav({
   hidden,
   onToggleHidden,
   decorations,
+  barRef,
 }: BottomNavProps) {
   const go = (target: View) => {
     if (target === "controller" && view === "controller") {
@@ -49,7 +52,7 @@ export function BottomNav({
       style={{ zIndex: LAYER.nav }}
       aria-label="Main navigation"
     >
-      <div className={styles.bar} inert={hidden} aria-hidden={hidden || undefined}>
+      <div className={styles.bar} ref={barRef} inert={hidden} aria-hidden={hidden || undefined}>
         {entry("controller", "Controller", <FlameIcon />)}
         {entry("social", "Social", <PeopleIcon />)}
         {!hidden && decorations}

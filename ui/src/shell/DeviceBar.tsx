@@ -20,6 +20,8 @@ export interface DeviceBarProps {
   onDisconnect: () => void;
   christmas?: boolean;
   halloween?: boolean;
+  /** Drawn along the header's lower edge (the Christmas lights). */
+  decoration?: ReactNode;
 }
 
 const SHEET_TOGGLES: { sheet: SheetName; label: string; icon: ReactNode }[] = [
@@ -69,6 +71,7 @@ export function DeviceBar(props: DeviceBarProps) {
           <TextButton label="Disconnect" icon={<PowerIcon />} onClick={props.onDisconnect} />
         )}
       </div>
+      {props.decoration}
     </header>
   );
 }
