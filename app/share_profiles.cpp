@@ -84,6 +84,7 @@ Result<std::vector<rig::SharedProfile>> previewShareCode(std::string_view text) 
 
 std::vector<ShareRow> previewRows(const std::vector<rig::SharedProfile>& profiles, bool celsius) {
   std::vector<ShareRow> rows;
+  rows.reserve(profiles.size());
   for (const auto& p : profiles) {
     rows.push_back(
         {p.slot, profileDetail(p.temperature, rig::importedHeatModeCode(p.modeIdx), p.holdTime,
