@@ -1,0 +1,29 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { HoldTimeSlot } from "./HoldTimeSlot";
+
+afterEach(cleanup);
+
+describe("HoldTimeSlot", () => {
+  it("reads the curve note on Custom", () => {
+    render(<HoldTimeSlot custom seconds={30} onCommit={vi.fn()} onSlide={vi.fn()} />);
+    expect(screen.getByText("Hold time set by curve end point")).toBeTruthy();
+    expect(screen.queryByLabelText("Hold time in seconds")).toBeNull();
+  });
+
+  it("commits the field's text on leaving it and reports slider moves", () => {
+    const onCommit = vi.fn();
+    const onSlide = vi.fn();
+    render(<HoldTimeSlot custom={false} seconds={30} onCommit={onCommit} onSlide={onSlide} />);
+    const field = screen.getByLabelText("Hold time in seconds");
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: "120" } });
+    fireEvent.blur(field);
+    expect(onCommit).toHaveBeenCalledWith("120");
+    fireEvent.change(screen.getByRole("slider", { name: "Hold time" }), {
+      target: { value: "45" },
+    });
+    expect(onSlide).toHaveBeenCalledWith(45);
+  });
+});

@@ -1,0 +1,191 @@
+import { useEffect, useState } from "react";
+import type { ShareProgress, ShareRow, SharePreview } from "../contract/controller";
+import { importTargets, withPreview, type ShareDialogState } from "./shareDialog";
+
+export interface ShareProfilesDialogBodyProps {
+  state: ShareDialogState;
+  onState(state: ShareDialogState): void;
+  exportRows: ShareRow[];
+  progress: ShareProgress | null;
+  onGenerate(slots: number[]): Promise<string>;
+  onPreview(code: string): Promise<SharePreview>;
+  onImport(code: string, targets: { slot: number; target: number }[]): void;
+  onCopy(code: string): Promise<void>;
+}
+
+// The tabs and contents of the "Share profiles" dialog (the shell draws its frame and its
+// "Close"; it must not close while progress.importing).
+export function ShareProfilesDialogBody(props: ShareProfilesDialogBodyProps) {
+  const { state, onState } = props;
+  return (
+    <div>
+      <div role="tablist" aria-label="Share">
+        {(["export", "import"] as const).map((tab) => (
+          <button
+            key={tab}
+            type="button"
+            role="tab"
+            aria-selected={state.tab === tab}
+            onClick={() => onState({ ...state, tab })}
+          >
+            {tab === "export" ? "Export" : "Import"}
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel">
+        {state.tab === "export" ? <ExportTab {...props} /> : <ImportTab {...props} />}
+      </div>
+    </div>
+  );
+}
+
+function ExportTab({
+  state,
+  onState,
+  exportRows,
+  onGenerate,
+  onCopy,
+}: ShareProfilesDialogBodyProps) {
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const t = setTimeout(() => setCopied(false), 2000);
+    return () => clearTimeout(t);
+  }, [copied]);
+  const slots = state.ticked.flatMap((on, i) => (on ? [i + 1] : []));
+  return (
+    <div>
+      {exportRows.map((row) => (
+        <label key={row.slot} style={{ display: "block" }}>
+          <input
+            type="checkbox"
+            checked={state.ticked[row.slot - 1] ?? false}
+            onChange={(e) => {
+              const ticked = [...state.ticked];
+              ticked[row.slot - 1] = e.target.checked;
+              onState({ ...state, ticked });
+            }}
+          />
+          {`P${row.slot} ${row.detail}`}
+        </label>
+      ))}
+      <button
+        type="button"
+        onClick={() => void onGenerate(slots).then((code) => onState({ ...state, code }))}
+      >
+        Generate code
+      </button>
+      {state.code && (
+        <div>
+          <input
+            readOnly
+            aria-label="Share code"
+            value={state.code}
+            onClick={(e) => e.currentTarget.select()}
+          />
+          <button type="button" onClick={() => void onCopy(state.code).then(() => setCopied(true))}>
+            {copied ? "Copied" : "Copy"}
+          </button>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ImportTab({
+  state,
+  onState,
+  progress,
+  onPreview,
+  onImport,
+}: ShareProfilesDialogBodyProps) {
+  const importing = progress?.importing ?? false;
+  const finished = progress?.finished ?? false;
+  const preview = state.preview;
+  return (
+    <div>
+      <input
+        aria-label="Paste code here"
+        placeholder="Paste code here"
+        value={state.pasted}
+        onFocus={(e) => e.currentTarget.select()}
+        onChange={(e) => onState({ ...state, pasted: e.target.value })}
+      />
+      <button
+        type="button"
+        onClick={() => {
+          onState({ ...state, preview: null });
+          void onPreview(state.pasted.trim()).then((p) => onState(withPreview(state, p)));
+        }}
+      >
+        Preview
+      </button>
+      {preview?.error && <p role="alert">{preview.error}</p>}
+      {preview && preview.profiles.length > 0 && (
+        <div>
+          <p>Profiles found:</p>
+          {preview.profiles.map((p) => (
+            <div key={p.slot}>
+              <label>
+                <input
+                  type="checkbox"
+                  checked={state.importTicked[p.slot] ?? false}
+                  onChange={(e) =>
+                    onState({
+                      ...state,
+                      importTicked: { ...state.importTicked, [p.slot]: e.target.checked },
+                    })
+                  }
+                />
+                {`P${p.slot} ${p.detail}`}
+              </label>
+              {state.importTicked[p.slot] && (
+                <label>
+                  Save to slot:
+                  <select
+                    value={state.targets[p.slot] ?? p.slot}
+                    onChange={(e) =>
+                      onState({
+                        ...state,
+                        targets: { ...state.targets, [p.slot]: Number(e.target.value) },
+                      })
+                    }
+                  >
+                    {[1, 2, 3, 4, 5].map((n) => (
+                      <option key={n} value={n}>{`P${n}`}</option>
+                    ))}
+                  </select>
+                </label>
+              )}
+            </div>
+          ))}
+          {!importing && !finished && (
+            <button
+              type="button"
+              onClick={() => onImport(state.pasted.trim(), importTargets(state))}
+            >
+              Import
+            </button>
+          )}
+        </div>
+      )}
+      {progress && (importing || finished) && <ImportProgress progress={progress} />}
+    </div>
+  );
+}
+
+function ImportProgress({ progress }: { progress: ShareProgress }) {
+  if (progress.finished) return <p role="status">Done</p>;
+  return (
+    <div role="status">
+      <p>Importing profiles</p>
+      <progress
+        aria-label="Import progress"
+        max={Math.max(progress.total, 1)}
+        value={progress.done}
+      />
+      {progress.done > 0 && <p>{`${progress.done} / ${progress.total}`}</p>}
+      <p>{progress.text}</p>
+    </div>
+  );
+}
