@@ -30,12 +30,15 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                     [this] { return settings_.read().autoConnect; }}),
       holds_(prefs, clock),
       curveCopy_(prefs),
+      controls_(rig_),
+      controller_(clock, controls_, holds_, commands,
+                  {.stealth = [this] { return settings_.read().advancedStealth; }}),
       flags_(prefs),
       commandContext_(
           rig_, holds_,
           {.stealth = [this] { return settings_.read().advancedStealth; },
            .setStealth = [this](bool on) { settings_.write(AppSetting::AdvancedStealth, on); },
-           .cleaning = {},
+           .cleaning = [this] { return controller_.cleaning(); },
            .profileNames = {}}),
       hub_(clock, commands, prefs, random, log, flags_, commandContext_),
       alerts_({clock, commands, settings_, prefs, notifier, updates, log}),
@@ -55,8 +58,8 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                                   if (pushSettings_) pushSettings_(s);
                                 }}) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
-    if (patch.profileHoldTimes) holds_.takeReported(*patch.profileHoldTimes);
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
+    controller_.onPatch(patch, rig_.getState());
     alerts_.onRigChange(patch, rig_.getState());
     shell_.linkChanged(patch);
   });
@@ -71,6 +74,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   addCommands();
   addSettingsCommands();
   addCurveCommands(commands_, curveCopy_, rig_);
+  addControllerCommands(commands_, controller_);
   registerAlertsCommands(commands_, alerts_);
 }
 

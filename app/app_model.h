@@ -3,6 +3,8 @@
 #include "app/alerts_model.h"
 #include "app/app_settings.h"
 #include "app/connect_flow.h"
+#include "app/controller_model.h"
+#include "app/controller_rig.h"
 #include "app/curve_working_copy.h"
 #include "app/hold_durations.h"
 #include "app/rig_command_context.h"
@@ -62,6 +64,8 @@ class AppModel {
   ConnectFlow flow_;
   HoldDurations holds_;
   CurveWorkingCopy curveCopy_;
+  RigServiceControls controls_;
+  ControllerModel controller_;
   automation::AutomationFlags flags_;
   RigCommandContext commandContext_;
   automation::AutomationHub hub_;

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/controller_contract.h"
 #include "app/controller_model.h"
+#include "app/page_contract.h"
 #include "app/share_profiles.h"
 #include "rig/rig_state_json.h"
 
@@ -48,14 +48,8 @@ Result<std::set<int>> exportSlots(const Json& list) {
 }  // namespace
 
 void addControllerCommands(CommandTable& commands, ControllerModel& model) {
-  const auto specs = controllerCommands();
   const auto add = [&](const char* name, CommandHandler handler) {
-    for (const auto& c : specs) {
-      if (std::string_view(c.name) == name) {
-        commands.add(name, c.args, std::move(handler));
-        return;
-      }
-    }
+    commands.add(name, pageArgs(name), std::move(handler));
   };
   ControllerModel* m = &model;
 

@@ -1,6 +1,6 @@
 #include "app/controller_model.h"
 
-#include "app/controller_contract.h"
+#include "app/page_contract.h"
 #include "rig/firmware_date.h"
 
 namespace trovik::app {

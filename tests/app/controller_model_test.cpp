@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/controller_contract.h"
+#include "app/page_contract.h"
 #include "tests/app/fake_controller_rig.h"
 #include "tests/support/memory_preference_store.h"
 

@@ -2,17 +2,21 @@
 // names come from the declaration files in this folder, which the host's build reads too;
 // this module adds the TypeScript shapes of the payloads the page draws.
 import type { AlertsState } from "../alerts/alertsState";
+import type { ControllerState, ShareProgress } from "./controller";
 import alerts from "./alerts.json";
+import controller from "./controller.json";
 import curve from "./curve.json";
 import extras from "./extras.json";
 import shell from "./page_contract.json";
 
 // Every declaration file's commands and events, merged.
 type Commands = typeof shell.commands &
+  typeof controller.commands &
   typeof curve.commands &
   typeof alerts.commands &
   typeof extras.commands;
 type Events = typeof shell.events &
+  typeof controller.events &
   typeof curve.events &
   typeof alerts.events &
   typeof extras.events;
@@ -114,4 +118,7 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "shell:state": ShellState;
   "settings:changed": { settings: AppSettings; source: "local" | "remote" };
   "alerts:state": AlertsState;
+  "controller:state": ControllerState;
+  "share:progress": ShareProgress;
+  "profile:progress": { profile: number; text: string };
 }

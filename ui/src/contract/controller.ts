@@ -1,41 +1,4 @@
-// The controller screen's side of the host contract: its commands with their argument
-// members, its events and their payloads. controller.json holds the same declaration; both
-// test suites check their side against it.
-
-export const CONTROLLER_COMMANDS = {
-  controller_get_state: {},
-  rig_set_profile: { profile: "integer" },
-  rig_set_temperature: { tempF: "integer" },
-  rig_set_heat_mode: { code: "integer" },
-  rig_fire: {},
-  rig_add_time: {},
-  rig_nudge_temp: { direction: "integer" },
-  display_unit_set: { unit: "text" },
-  hold_set: { text: "text" },
-  hold_slide: { seconds: "integer" },
-  cleaning_start: {},
-  cleaning_cancel: {},
-  profile_write_verify: {
-    profile: "integer",
-    tempF: "integer",
-    mode: "integer",
-    holdSeconds: "integer",
-    curve: "list or null",
-  },
-  share_export_rows: { celsius: "boolean" },
-  share_export: { slots: "list" },
-  share_preview: { code: "text", celsius: "boolean" },
-  share_import: { code: "text", targets: "list" },
-} as const;
-
-export const CONTROLLER_EVENTS = [
-  "controller:state",
-  "share:progress",
-  "profile:progress",
-] as const;
-
-export type ControllerCommandName = keyof typeof CONTROLLER_COMMANDS;
-export type ControllerEventName = (typeof CONTROLLER_EVENTS)[number];
+// The payloads of the controller screen's commands and events (declared in controller.json).
 
 export type DisplayUnit = "F" | "C";
 
@@ -77,10 +40,4 @@ export interface ShareRow {
 export interface SharePreview {
   error: string | null;
   profiles: ShareRow[];
-}
-
-export interface ControllerEventPayloads {
-  "controller:state": ControllerState;
-  "share:progress": ShareProgress;
-  "profile:progress": { profile: number; text: string };
 }

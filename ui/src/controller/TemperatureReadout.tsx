@@ -11,7 +11,11 @@ export interface TemperatureReadoutProps {
 export function TemperatureReadout({ temperature, unit, onUnit }: TemperatureReadoutProps) {
   return (
     <div className={styles.row}>
-      <output className={styles.temperature} aria-label="Current temperature">
+      <output
+        className={styles.temperature}
+        aria-label="Current temperature"
+        data-testid="temperature"
+      >
         {formatDisplay(temperature, unit)}
         {unitMark(unit)}
       </output>

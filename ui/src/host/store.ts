@@ -12,6 +12,7 @@ import type {
   ShellState,
   UiState,
 } from "../contract/contract";
+import type { ControllerState } from "../contract/controller";
 import { invoke, listen } from "./bridge";
 
 export interface PageState {
@@ -21,6 +22,7 @@ export interface PageState {
   notice: ActivityNoticeState;
   shell: ShellState | null;
   settings: AppSettings | null;
+  controller: ControllerState | null;
 }
 
 const INITIAL: PageState = {
@@ -30,6 +32,7 @@ const INITIAL: PageState = {
   notice: { text: null },
   shell: null,
   settings: null,
+  controller: null,
 };
 
 let state: PageState = INITIAL;
@@ -61,9 +64,14 @@ export function connectStore(): () => void {
     listen("automation:notice", (notice) => updatePageState({ notice })),
     listen("shell:state", (shell) => updatePageState({ shell })),
     listen("settings:changed", ({ settings }) => updatePageState({ settings })),
+    listen("controller:state", (controller) => updatePageState({ controller })),
   ];
   invoke<RigState>("rig_get_state").then(
     (rig) => updatePageState({ rig }),
+    (e: Error) => console.error(e.message),
+  );
+  invoke<ControllerState>("controller_get_state").then(
+    (controller) => updatePageState({ controller }),
     (e: Error) => console.error(e.message),
   );
   invoke<UiState>("ui_get_state").then(

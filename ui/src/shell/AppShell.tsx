@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ConnectScreen } from "../ConnectScreen";
 import { DeviceChooser } from "../DeviceChooser";
-import { RigReadout } from "../RigReadout";
+import { ControllerScreen } from "../controller/ControllerScreen";
 import { invoke } from "../host/bridge";
 import { connectStore, shallowEqual, usePage } from "../host/store";
 import { LightsPanel } from "../settings/LightsPanel";
@@ -85,7 +85,7 @@ export function AppShell() {
         halloween={season.halloween}
         decoration={season.christmas && <ChristmasLights reducedMotion={reducedMotion} />}
       />
-      <main className={styles.content}>{connected ? <RigReadout /> : <ConnectScreen />}</main>
+      <main className={styles.content}>{connected ? <ControllerScreen /> : <ConnectScreen />}</main>
       {sheet && (
         <Sheet title={SHEET_TITLES[sheet]} onClose={closeSheet} anchorRef={iconGroup}>
           {sheet === "settings" && (

@@ -15,7 +15,11 @@ export function ConnectionChip({ deviceType, battery, charging }: ConnectionChip
     <div className={styles.chip}>
       <span className={styles.dot} aria-hidden="true" />
       <span className={styles.model}>{model}</span>
-      <span className={styles.battery} style={{ color: batteryColor(battery, charging) }}>
+      <span
+        className={styles.battery}
+        style={{ color: batteryColor(battery, charging) }}
+        data-testid="battery"
+      >
         {charging && "⚡"}
         {battery}%
       </span>

@@ -1,0 +1,136 @@
+import type { DisplayUnit } from "../contract/controller";
+import { invoke } from "../host/bridge";
+import { shallowEqual, usePage } from "../host/store";
+import { ControllerLayout } from "../shell/ControllerLayout";
+import { CountdownLine, FireControl } from "./FireControl";
+import { HeatModeButtons } from "./HeatModeButtons";
+import { HoldTimeSlot } from "./HoldTimeSlot";
+import { ProfileRow } from "./ProfileRow";
+import { TargetControl } from "./TargetControl";
+import { TemperatureReadout } from "./TemperatureReadout";
+
+const CUSTOM = 241;
+const report = (e: Error) => console.error(e.message);
+
+// The connected rig's controls: profile, temperature and target, heat mode, then the
+// countdown, and the fire button with the hold time. Each part subscribes to its own slice.
+export function ControllerScreen() {
+  return (
+    <ControllerLayout
+      left={
+        <>
+          <Profiles />
+          <Temperature />
+          <Target />
+          <Modes />
+        </>
+      }
+      leftBottom={<Countdown />}
+      right={
+        <>
+          <Fire />
+          <HoldTime />
+        </>
+      }
+    />
+  );
+}
+
+const useUnit = (): DisplayUnit => usePage((s) => s.controller?.displayUnit ?? "F");
+const useModeShown = () => usePage((s) => s.controller?.view.modeShown ?? s.rig?.heatMode ?? 0);
+
+function Profiles() {
+  const profile = usePage((s) => s.rig?.profile ?? 0);
+  return (
+    <ProfileRow
+      profile={profile}
+      onSelect={(p) => void invoke("rig_set_profile", { profile: p }).catch(report)}
+    />
+  );
+}
+
+function Temperature() {
+  const temperature = usePage((s) => s.rig?.temperature ?? 0);
+  const unit = useUnit();
+  return (
+    <TemperatureReadout
+      temperature={temperature}
+      unit={unit}
+      onUnit={(u) => void invoke("display_unit_set", { unit: u }).catch(report)}
+    />
+  );
+}
+
+function Target() {
+  const rig = usePage(
+    (s) => ({
+      targetTemp: s.rig?.targetTemp ?? 0,
+      heating: s.rig?.heating ?? false,
+      tempOffset: (s.rig?.tempOffset as number | undefined) ?? 0,
+      quickAdjust: s.controller?.view.quickAdjust ?? false,
+    }),
+    shallowEqual,
+  );
+  const unit = useUnit();
+  const modeShown = useModeShown();
+  return (
+    <TargetControl
+      {...rig}
+      unit={unit}
+      custom={modeShown === CUSTOM}
+      onSetTemperature={(tempF) => void invoke("rig_set_temperature", { tempF }).catch(report)}
+      onNudge={(direction) => void invoke("rig_nudge_temp", { direction }).catch(report)}
+    />
+  );
+}
+
+function Modes() {
+  const mode = useModeShown();
+  return (
+    <HeatModeButtons
+      mode={mode}
+      onSelect={(code) => void invoke("rig_set_heat_mode", { code }).catch(report)}
+    />
+  );
+}
+
+function Countdown() {
+  const s = usePage(
+    (p) => ({ heating: p.rig?.heating ?? false, countdown: p.rig?.countdown ?? 0 }),
+    shallowEqual,
+  );
+  return <CountdownLine {...s} />;
+}
+
+function Fire() {
+  const s = usePage(
+    (p) => ({
+      heating: p.rig?.heating ?? false,
+      countdown: p.rig?.countdown ?? 0,
+      profile: p.rig?.profile ?? 0,
+      canAddTime: p.controller?.view.canAddTime ?? false,
+    }),
+    shallowEqual,
+  );
+  return (
+    <FireControl
+      {...s}
+      onFire={() => void invoke("rig_fire").catch(report)}
+      onAddTime={() => void invoke("rig_add_time").catch(report)}
+      onStop={() => void invoke("rig_stop_heat").catch(report)}
+    />
+  );
+}
+
+function HoldTime() {
+  const seconds = usePage((s) => s.controller?.holdSeconds ?? 30);
+  const modeShown = useModeShown();
+  return (
+    <HoldTimeSlot
+      custom={modeShown === CUSTOM}
+      seconds={seconds}
+      onCommit={(text) => void invoke("hold_set", { text }).catch(report)}
+      onSlide={(seconds) => void invoke("hold_slide", { seconds }).catch(report)}
+    />
+  );
+}
