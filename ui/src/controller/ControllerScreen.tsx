@@ -3,6 +3,7 @@ import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
 import { ControllerLayout } from "../shell/ControllerLayout";
 import { CountdownLine, FireControl } from "./FireControl";
+import { CurveSlot } from "./CurveSlot";
 import { HeatModeButtons } from "./HeatModeButtons";
 import { HoldTimeSlot } from "./HoldTimeSlot";
 import { ProfileRow } from "./ProfileRow";
@@ -25,7 +26,12 @@ export function ControllerScreen() {
           <Modes />
         </>
       }
-      leftBottom={<Countdown />}
+      leftBottom={
+        <>
+          <Curve />
+          <Countdown />
+        </>
+      }
       right={
         <>
           <Fire />
@@ -92,6 +98,10 @@ function Modes() {
       onSelect={(code) => void invoke("rig_set_heat_mode", { code }).catch(report)}
     />
   );
+}
+
+function Curve() {
+  return useModeShown() === CUSTOM ? <CurveSlot /> : null;
 }
 
 function Countdown() {

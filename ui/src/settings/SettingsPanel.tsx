@@ -6,7 +6,13 @@ import { SettingsSheet } from "./SettingsSheet";
 const report = (e: Error) => console.error(e.message);
 
 // The "Settings" sheet fed from the store; every change goes to the host.
-export function SettingsPanel({ onAutoConnectInfo }: { onAutoConnectInfo: () => void }) {
+export function SettingsPanel({
+  onAutoConnectInfo,
+  onOpenCleaning,
+}: {
+  onAutoConnectInfo: () => void;
+  onOpenCleaning: () => void;
+}) {
   const rig = usePage(
     (s) => ({
       connected: s.rig?.connected ?? false,
@@ -26,7 +32,7 @@ export function SettingsPanel({ onAutoConnectInfo }: { onAutoConnectInfo: () => 
       onHaptic={(on) => void invoke("rig_set_haptic", { on }).catch(report)}
       onAutoOffCommit={(minutes) => void invoke("rig_set_auto_shut_off", { minutes }).catch(report)}
       onSaveName={(name) => invoke<boolean>("rig_set_device_name", { name })}
-      onOpenCleaning={() => undefined}
+      onOpenCleaning={onOpenCleaning}
       onAutoConnect={(on) =>
         void invoke<{ showInfo: boolean }>("settings_set_auto_connect", { on }).then(
           ({ showInfo }) => showInfo && onAutoConnectInfo(),

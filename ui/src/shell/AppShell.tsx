@@ -1,7 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { ConnectScreen } from "../ConnectScreen";
 import { DeviceChooser } from "../DeviceChooser";
+import { CleaningDialog } from "../controller/CleaningDialog";
 import { ControllerScreen } from "../controller/ControllerScreen";
+import { ShareProfilesDialog } from "../controller/ShareProfilesDialog";
 import { invoke } from "../host/bridge";
 import { connectStore, shallowEqual, usePage } from "../host/store";
 import { LightsPanel } from "../settings/LightsPanel";
@@ -56,7 +58,8 @@ export function AppShell() {
   const view = usePage((s) => s.shell?.view ?? "controller");
   const layout = useLayoutMode(navHidden);
   const [sheet, setSheet] = useState<SheetName | null>(null);
-  const [autoConnectInfo, setAutoConnectInfo] = useState(false);
+  const [dialog, setDialog] = useState<"autoConnectInfo" | "cleaning" | "share" | null>(null);
+  const closeDialog = useCallback(() => setDialog(null), []);
   const iconGroup = useRef<HTMLDivElement>(null);
   const navBar = useRef<HTMLDivElement>(null);
   const closeSheet = useCallback(() => setSheet(null), []);
@@ -78,7 +81,7 @@ export function AppShell() {
         iconGroupRef={iconGroup}
         connected={connected}
         chip={<Chip />}
-        onShare={() => undefined}
+        onShare={() => setDialog("share")}
         onTip={openTipping}
         onDisconnect={() => void invoke("rig_disconnect").catch(report)}
         christmas={season.christmas}
@@ -89,7 +92,10 @@ export function AppShell() {
       {sheet && (
         <Sheet title={SHEET_TITLES[sheet]} onClose={closeSheet} anchorRef={iconGroup}>
           {sheet === "settings" && (
-            <SettingsPanel onAutoConnectInfo={() => setAutoConnectInfo(true)} />
+            <SettingsPanel
+              onAutoConnectInfo={() => setDialog("autoConnectInfo")}
+              onOpenCleaning={() => setDialog("cleaning")}
+            />
           )}
           {sheet === "lights" && <LightsPanel />}
           {sheet === "stats" && <Stats />}
@@ -129,7 +135,9 @@ export function AppShell() {
       <Notices />
       <Overlay />
       <Chooser />
-      {autoConnectInfo && <AutoConnectInfoDialog onClose={() => setAutoConnectInfo(false)} />}
+      {dialog === "autoConnectInfo" && <AutoConnectInfoDialog onClose={closeDialog} />}
+      {dialog === "cleaning" && <CleaningDialog onClose={closeDialog} />}
+      {dialog === "share" && <ShareProfilesDialog onClose={closeDialog} />}
     </div>
   );
 }

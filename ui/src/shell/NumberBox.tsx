@@ -49,7 +49,7 @@ export function NumberBox({
         inputMode="numeric"
         aria-label={label}
         value={text}
-        size={Math.max(String(max).length, text.length)}
+        style={{ width: `calc(${Math.max(String(max).length, text.length)}ch + 2px)` }}
         disabled={disabled}
         onChange={(e) => setDraft(keepDigits(e.target.value, max))}
         {...entry}

@@ -1,0 +1,55 @@
+import { useEffect, useState } from "react";
+import type { SharePreview, ShareProgress, ShareRow } from "../contract/controller";
+import { invoke, listen } from "../host/bridge";
+import { usePage } from "../host/store";
+import { ModalDialog } from "../shell/ModalDialog";
+import { INITIAL_SHARE_DIALOG, type ShareDialogState } from "./shareDialog";
+import { ShareProfilesDialogBody } from "./ShareProfilesDialogBody";
+
+const report = (e: Error) => console.error(e.message);
+
+// Copies through the clipboard, or through a selected hidden field where the clipboard
+// refuses (the page's one way out besides the host).
+async function copyText(text: string): Promise<void> {
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    const field = document.createElement("textarea");
+    field.value = text;
+    field.style.position = "fixed";
+    field.style.opacity = "0";
+    document.body.append(field);
+    field.select();
+    document.execCommand("copy");
+    field.remove();
+  }
+}
+
+// "Share profiles": export the rig's profiles as a code, or import a code into slots. The
+// host writes the profiles; the dialog cannot be closed while an import runs.
+export function ShareProfilesDialog({ onClose }: { onClose: () => void }) {
+  const celsius = usePage((s) => s.controller?.displayUnit === "C");
+  const [state, setState] = useState<ShareDialogState>(INITIAL_SHARE_DIALOG);
+  const [rows, setRows] = useState<ShareRow[]>([]);
+  const [progress, setProgress] = useState<ShareProgress | null>(null);
+  useEffect(() => listen("share:progress", setProgress), []);
+  useEffect(() => {
+    invoke<ShareRow[]>("share_export_rows", { celsius }).then(setRows, report);
+  }, [celsius]);
+  return (
+    <ModalDialog title="Share profiles" onClose={progress?.importing ? undefined : onClose}>
+      <ShareProfilesDialogBody
+        state={state}
+        onState={setState}
+        exportRows={rows}
+        progress={progress}
+        onGenerate={(slots) =>
+          invoke<{ code: string }>("share_export", { slots }).then((r) => r.code)
+        }
+        onPreview={(code) => invoke<SharePreview>("share_preview", { code, celsius })}
+        onImport={(code, targets) => void invoke("share_import", { code, targets }).catch(report)}
+        onCopy={copyText}
+      />
+    </ModalDialog>
+  );
+}
