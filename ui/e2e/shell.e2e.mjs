@@ -40,6 +40,7 @@ const lastControl = (what, from, test) => until(what, async () => controlFrames(
 async function settingsSheet(page) {
   await clickButton(page, "Settings");
   await byRole(page, "button", "Close settings");
+  await pause(500); // a bottom sheet slides up for 0.24 s
 
   const haptics = await byRole(page, "switch", "Haptics");
   const wasOn = (await haptics.evaluate((el) => el.getAttribute("aria-checked"))) === "true";
@@ -100,6 +101,7 @@ async function settingsSheet(page) {
 async function lightsSheet(page) {
   await clickButton(page, "Light settings");
   await byRole(page, "button", "Close lights");
+  await pause(500);
   let from = simLogLength(simLog);
   await clickButton(page, "Blue");
   await lastControl("the light-mode B9", from, (f) => f[B9.lightMode] === 3);
