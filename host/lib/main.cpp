@@ -21,6 +21,7 @@
 #include "host/lib/host_shell.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
+#include "host/lib/quiet_logging.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
 #include "host/lib/system_random.h"
@@ -62,6 +63,7 @@ int main(int argc, char* argv[]) {
                                           std::getenv("WAYLAND_DISPLAY")))
     failStartup(*problem);
   qInstallMessageHandler(onQtMessage);
+  host::quietEngineStartupLog();
   // Chromium refuses to start its sandbox as root; only then the web engine runs without it.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
