@@ -102,6 +102,7 @@ void HttpConnection::respond(const HttpAnswer& answer, bool keepAlive) {
       [self = shared_from_this(), keepAlive](boost::system::error_code ec, std::size_t) {
         self->deadline_ = NEVER;
         if (ec || !keepAlive) return self->close();
+        self->answered_ = true;
         self->beginRequest();
         self->readRequest();
       });

@@ -54,6 +54,8 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   // Since when the connection has been waiting for a request still unread (NEVER when it is
   // not reading): the oldest such connection is the first to go when the server is full.
   std::int64_t readingSince() const { return readingSince_.load(); }
+  // True once a request of this connection was answered: a client that has proved itself.
+  bool answeredBefore() const { return answered_.load(); }
 
  private:
   void beginRequest();
@@ -70,6 +72,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   bool closed_ = false;  // touched only on the strand
   std::atomic<std::int64_t> deadline_{NEVER};
   std::atomic<std::int64_t> readingSince_{NEVER};
+  std::atomic<bool> answered_{false};
 };
 
 }  // namespace trovik::local

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <system_error>
+#include <tuple>
 
 namespace trovik::local {
 namespace asio = boost::asio;
@@ -323,13 +324,17 @@ void LocalControlServer::admit(asio::ip::tcp::socket socket) {
   {
     std::lock_guard lock(connectionsLock_);
     if (connections_.size() >= options_.maxConnections) {
-      // Full: the connection that has waited longest for a request it has not finished
-      // sending goes. Normal clients finish theirs at once and are not chosen; when every
-      // connection is busy with a command, the newcomer is closed instead.
-      auto oldest = std::min_element(connections_.begin(), connections_.end(),
-                                     [](const auto& a, const auto& b) {
-                                       return a.second->readingSince() < b.second->readingSince();
-                                     });
+      // Full: a connection still reading a request makes room, one that has never finished a
+      // request before it, the one waiting longest first. Normal clients send theirs at once
+      // and are not chosen; when every connection is busy with a command, the newcomer is
+      // closed instead.
+      const auto rank = [](const auto& entry) {
+        const std::int64_t since = entry.second->readingSince();
+        return std::tuple(since == HttpConnection::NEVER, entry.second->answeredBefore(), since);
+      };
+      auto oldest =
+          std::min_element(connections_.begin(), connections_.end(),
+                           [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
       if (oldest->second->readingSince() == HttpConnection::NEVER) {
         boost::system::error_code ignored;
         socket.close(ignored);

@@ -370,6 +370,23 @@ TEST_F(LocalServerTest, SlowClientsBeyondTheBoundTakeNoThreadsAndLeaveRoomForOth
 
   EXPECT_EQ(request(port, http::verb::get, "/state").status, 200u);
   EXPECT_LE(server->connectionCount(), 64u);
+
+  // A keep-alive client that has been answered keeps its connection while new slow ones come.
+  int keepAlive = connectRaw(port);
+  const std::string get = "GET /state HTTP/1.1\r\nHost: x\r\n\r\n";
+  char buf[4096];
+  ::send(keepAlive, get.data(), get.size(), MSG_NOSIGNAL);
+  ASSERT_GT(::recv(keepAlive, buf, sizeof buf, 0), 0);
+  now += 1000;  // it is now the oldest connection waiting for a request
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(connectRaw(port));
+    ::send(slow.back(), "GET /sta", 8, MSG_NOSIGNAL);
+  }
+  const std::string last = "GET /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  ::send(keepAlive, last.data(), last.size(), MSG_NOSIGNAL);
+  const std::string answer = readAll(keepAlive);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  ::close(keepAlive);
   for (int fd : slow) ::close(fd);
 }
 
