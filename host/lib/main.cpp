@@ -19,9 +19,12 @@
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
 #include "host/lib/host_shell.h"
+#include "host/lib/main_window.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
 #include "host/lib/quiet_logging.h"
+#include "host/lib/quit_signals.h"
+#include "host/lib/release_at_exit.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
 #include "host/lib/system_random.h"
@@ -117,7 +120,15 @@ int main(int argc, char* argv[]) {
   const std::vector<const char*> events = app::pageEvents();
   host::HostShell shell(commands, {events.begin(), events.end()});
   shell.open();
+  // A quit signal ends the program as closing the window does: the window state is saved,
+  // the event loop ends, then the rig link is released and the automation hub stops (with
+  // its last publication) as the model goes.
+  host::QuitSignals quitSignals([&shell](int) {
+    shell.window().close();
+    QApplication::quit();
+  });
   const int code = app.exec();
+  host::releaseRigLink(commands, std::chrono::seconds(2));
   (void)IDENTITY_NOTE;
   return code;
 }
