@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "app/page_contract.h"
 
@@ -22,8 +23,10 @@ void releaseRigLink(CommandTable& commands, std::chrono::milliseconds limit) {
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  // Still waiting on the radio: its frame must outlive this step, the process ends anyway.
-  if (!task->done()) (void)task.release();
+  // Still waiting on the radio: its frame must outlive this step (the process ends anyway),
+  // so it is kept where nothing destroys it.
+  static auto* unfinished = new std::vector<std::unique_ptr<Task<CommandResult>>>();
+  if (!task->done()) unfinished->push_back(std::move(task));
 }
 
 }  // namespace trovik::host

@@ -108,7 +108,11 @@ LocalControlServer::LocalControlServer(ServerOptions options, EventSink sink, Lo
 }
 
 LocalControlServer::~LocalControlServer() {
-  stop();
+  try {
+    stop();
+  } catch (const std::exception& e) {  // a lock or a thread that failed; nothing more to do
+    log_.log(std::string("local server: stopping failed: ") + e.what());
+  }
 }
 
 void LocalControlServer::configure(std::string token) {
@@ -125,7 +129,7 @@ void LocalControlServer::publishState(bool enabled, const Json& state, std::stri
   published_ = Published{enabled, std::move(text), std::move(updatedAt), at};
 }
 
-void LocalControlServer::commandResult(const std::string& id, Json result) {
+void LocalControlServer::commandResult(const std::string& id, const Json& result) {
   AnswerCallback done;
   {
     std::lock_guard lock(pendingLock_);

@@ -80,7 +80,7 @@ class LocalControlServer {
   void configure(std::string token);
   void publishState(bool enabled, const Json& state, std::string updatedAt);
   std::uint64_t callCount() const { return callCount_.load(); }
-  void commandResult(const std::string& id, Json result);
+  void commandResult(const std::string& id, const Json& result);
 
   // Answers one request: at once, or for a command when the page answers or the wait ends.
   void handle(std::string_view method, std::string_view target, std::string_view body,

@@ -416,6 +416,12 @@ TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
   server.start();
   ASSERT_TRUE(server.waitUntilListening(5s));
 
+  // The undefined-behaviour sanitizer checks a dynamic type once, and needs a descriptor to
+  // do it: done before the limit leaves it none.
+  const std::string prefix = "local server: could not accept a connection: ";
+  static_cast<Logger&>(log).log("start");
+  (void)log.count(prefix);
+
   // The client's socket takes the last descriptor the limit allows, so the server's accept
   // fails with "Too many open files" until the limit is raised again.
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -429,7 +435,6 @@ TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
   addr.sin_port = htons(server.port());
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  const std::string prefix = "local server: could not accept a connection: ";
   for (int i = 0; i < 5000 && log.count(prefix) < 2; ++i) std::this_thread::sleep_for(1ms);
   const std::size_t failures = log.count(prefix);
   ::setrlimit(RLIMIT_NOFILE, &saved);
@@ -442,7 +447,7 @@ TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   EXPECT_EQ(readAll(fd).rfind("HTTP/1.1 200", 0), 0u);
   ::close(fd);
-  EXPECT_EQ(log.lines.front(), prefix + "Too many open files");
+  EXPECT_EQ(log.lines.at(1), prefix + "Too many open files");
 }
 
 TEST(LocalServerBind, RetriesWhileThePortIsTakenAndLogsEachFailure) {
