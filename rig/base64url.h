@@ -14,8 +14,10 @@ namespace trovik::rig {
 std::string base64UrlEncode(std::span<const std::uint8_t> bytes);
 
 // Lenient reverse, for pasted text: any character outside the alphabet (padding included)
-// counts as the value 0. Each group of up to four characters gives its first byte always,
-// its second when it has a third character and its third when it has a fourth.
+// counts as the value 0. Characters are code points of the UTF-8 text (a byte that is not
+// part of a well-formed sequence is one character). Each group of up to four characters
+// gives its first byte always, its second when it has a third character and its third when
+// it has a fourth.
 Bytes base64UrlDecode(std::string_view text);
 
 }  // namespace trovik::rig

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # GET /state throughput and latency with 50 keep-alive clients for 10 s, beside nginx serving
-# the same JSON body as a static file; then POST /command round trips with 10 clients
-# against the server alone (the page answers at once). Installs wrk and nginx-light.
+# the same JSON body as a static file; the same again with 300 hostile clients connected that
+# trickle one header byte every 3 s (the server's thread count before and during); then
+# POST /command round trips with 10 clients against the server alone (the page answers at
+# once). Installs wrk and nginx-light.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 for p in wrk nginx-light; do
@@ -17,6 +19,7 @@ local_port=18787
 nginx_port=18788
 # The body nginx serves is exactly what GET /state answers.
 "$bin"/bench_local_state_server "$local_port" bench/local_api/snapshot.json > "$work/server.log" 2>&1 &
+server_pid=$!
 for _ in $(seq 50); do curl -fs "http://127.0.0.1:$local_port/state" > "$work/state.json" 2>/dev/null && break; sleep 0.1; done
 chmod 755 "$work"; chmod 644 "$work/state.json"
 cat > "$work/nginx.conf" <<CONF
@@ -42,6 +45,18 @@ echo "== GET /state, nginx static file"
 run "http://127.0.0.1:$nginx_port/state" 50 | tee "$work/nginx.txt"
 rps() { awk '/Requests\/sec/ {print $2}' "$1"; }
 echo "ratio local/nginx: $(awk -v a="$(rps "$work/local.txt")" -v b="$(rps "$work/nginx.txt")" 'BEGIN {printf "%.2f", a/b}')"
+
+threads() { awk '/^Threads:/ {print $2}' "/proc/$server_pid/status"; }
+echo "== GET /state, local control server, with 300 trickling clients connected"
+echo "server threads before: $(threads)"
+node bench/local_api/trickle.mjs "$local_port" 300 3000 1000 > "$work/trickle.log" &
+trickle_pid=$!
+sleep 5
+echo "server threads with the trickling clients: $(threads)"
+run "http://127.0.0.1:$local_port/state" 50 | tee "$work/local_slow.txt"
+echo "server threads after: $(threads); $(tail -n 1 "$work/trickle.log")"
+kill "$trickle_pid"
+echo "ratio with / without trickling clients: $(awk -v a="$(rps "$work/local_slow.txt")" -v b="$(rps "$work/local.txt")" 'BEGIN {printf "%.2f", a/b}')"
 
 cat > "$work/post.lua" <<'LUA'
 wrk.method = "POST"

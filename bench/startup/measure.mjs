@@ -40,6 +40,30 @@ function rssKb(pid) {
   return m ? Number(m[1]) : 0;
 }
 
+// Proportional set size: each shared page counted once in all, split among its sharers.
+function pssKb(pid) {
+  try {
+    const m = /^Pss:\s+(\d+)/m.exec(
+      readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"),
+    );
+    return m ? Number(m[1]) : 0;
+  } catch {
+    return 0; // the process ended meanwhile
+  }
+}
+
+// PSS of a process and of its helper processes, in KiB.
+function treePss(pid) {
+  const helpers = descendants(pid);
+  return {
+    host: pssKb(pid),
+    helpers: helpers.reduce((sum, p) => sum + pssKb(p), 0),
+    count: helpers.length,
+  };
+}
+
+const mib = (kb) => (kb / 1024).toFixed(1);
+
 function descendants(pid) {
   const children = new Map();
   for (const d of readdirSync("/proc")) {
@@ -106,6 +130,13 @@ console.log(
 console.log(`ratio program / reference: ${ratio.toFixed(2)} (target ≤ 1.30)`);
 if (process.env.BENCH_NO_RIG) process.exit(0);
 
+// The reference's memory: the bare window idle for as long as the program will be.
+const idleMs = 10_000;
+const ref = await startOnce(`${bin}/bare_webengine`);
+await new Promise((r) => setTimeout(r, idleMs));
+const barePss = treePss(ref.child.pid);
+await stop(ref);
+
 // One more program run: connect the simulated rig, then measure the first patch drawn and
 // the idle memory.
 const run = await startOnce(`${bin}/trovik_controller`);
@@ -126,7 +157,8 @@ const patchMs = await page.evaluate(
     }),
   row,
 );
-await new Promise((r) => setTimeout(r, 10_000)); // idle with the rig connected
+await new Promise((r) => setTimeout(r, idleMs)); // idle with the rig connected
+const appPss = treePss(run.child.pid);
 const hostKb = rssKb(run.child.pid);
 const helpers = descendants(run.child.pid);
 const helperKb = helpers.reduce((sum, p) => sum + rssKb(p), 0);
@@ -137,4 +169,13 @@ console.log(
 );
 console.log(
   `resident memory, rig connected and idle: host ${(hostKb / 1024).toFixed(1)} MiB; web engine helpers (${helpers.length} processes) ${(helperKb / 1024).toFixed(1)} MiB`,
+);
+const total = (t) => t.host + t.helpers;
+console.log(
+  `PSS, idle: bare QtWebEngine window ${mib(total(barePss))} MiB (host ${mib(barePss.host)}, ${barePss.count} helpers ${mib(barePss.helpers)}); ` +
+    `program with a rig connected ${mib(total(appPss))} MiB (host ${mib(appPss.host)}, ${appPss.count} helpers ${mib(appPss.helpers)})`,
+);
+console.log(
+  `PSS ratio program / bare: ${(total(appPss) / total(barePss)).toFixed(2)} (target ≤ 1.10); ` +
+    `difference ${mib(total(appPss) - total(barePss))} MiB: host ${mib(appPss.host - barePss.host)}, helpers ${mib(appPss.helpers - barePss.helpers)}`,
 );

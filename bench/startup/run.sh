@@ -2,8 +2,9 @@
 # Start-up benchmark: cold start to the page's first contentful paint, for the program and
 # for a bare QtWebEngine window (the reference), alternating, N rounds each; then, in the
 # program, the time from picking the rig in the chooser to the first rig:patch drawn, and
-# the resident memory with a rig connected and idle (host process and the web engine's
-# helper processes separately). Runs on its own Xvfb display with rig-sim.
+# the memory with a rig connected and idle: resident (host process and the web engine's
+# helper processes separately) and proportional (PSS, shared pages split among the processes
+# that share them) beside a bare QtWebEngine window's PSS measured idle in the same run. Runs on its own Xvfb display with rig-sim.
 # Usage: bench/startup/run.sh [rounds]   (after scripts/build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

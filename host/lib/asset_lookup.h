@@ -8,6 +8,7 @@
 // Which embedded file answers a request of the page, and with which content type.
 namespace trovik::host {
 
+// True when the table holds a file (not a folder) under the key.
 using AssetExists = std::function<bool(const std::string& key)>;
 
 // The key of the file that answers `path` (a URL path such as "/social" or "/"): the path

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -41,8 +42,10 @@ void AssetSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     job->fail(QWebEngineUrlRequestJob::RequestDenied);
     return;
   }
+  // Files only: a folder of the table (such as "/assets") answers like any other path
+  // without a file, with the fallbacks.
   const auto exists = [this](const std::string& key) {
-    return QFile::exists(root_ + QString::fromStdString(key));
+    return QFileInfo(root_ + QString::fromStdString(key)).isFile();
   };
   const auto key = resolveAsset(url.path(QUrl::FullyDecoded).toStdString(), exists);
   if (!key) {

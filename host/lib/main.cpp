@@ -25,6 +25,9 @@
 #include "host/lib/main_window.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
+#include "host/lib/quiet_logging.h"
+#include "host/lib/quit_signals.h"
+#include "host/lib/release_at_exit.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
 #include "host/lib/system_random.h"
@@ -71,6 +74,7 @@ int main(int argc, char* argv[]) {
                                           std::getenv("WAYLAND_DISPLAY")))
     failStartup(*problem);
   qInstallMessageHandler(onQtMessage);
+  host::quietEngineStartupLog();
   // Chromium refuses to start its sandbox as root; only then the web engine runs without it.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 
@@ -134,7 +138,15 @@ int main(int argc, char* argv[]) {
   shell.open();
   host::followWindowVisibility(
       shell.window(), [&model](bool visible) { model.alerts().setWindowVisible(visible); });
+  // A quit signal ends the program as closing the window does: the window state is saved,
+  // the event loop ends, then the rig link is released and the automation hub stops (with
+  // its last publication) as the model goes.
+  host::QuitSignals quitSignals([&shell](int) {
+    shell.window().close();
+    QApplication::quit();
+  });
   const int code = app.exec();
+  host::releaseRigLink(commands, std::chrono::seconds(2));
   (void)IDENTITY_NOTE;
   return code;
 }

@@ -29,9 +29,11 @@ MainWindow::MainWindow(QWebEnginePage* page, QString stateFolder)
 void MainWindow::applySavedState() {
   const auto saved = loadWindowState(stateFolder_, QString::fromLatin1(WINDOW_LABEL));
   if (!saved) return;  // first start or unreadable file: the configured size, system-placed
-  resize(saved->width, saved->height);
   // A position on no current screen (a monitor was unplugged) is left to the system.
-  if (QGuiApplication::screenAt(QPoint(saved->x, saved->y)) != nullptr) move(saved->x, saved->y);
+  if (QGuiApplication::screenAt(QPoint(saved->x, saved->y)) != nullptr)
+    setGeometry(saved->x, saved->y, saved->width, saved->height);  // the inside, as saved
+  else
+    resize(saved->width, saved->height);
   maximizeOnShow_ = saved->maximized;
 }
 
@@ -47,7 +49,10 @@ WindowState MainWindow::currentState() const {
   // Maximised or full screen: keep the normal geometry for the next start.
   const bool normal = !maximized && !isFullScreen();
   const QRect inner = normal ? geometry() : normalGeometry();
-  const QPoint at = normal ? pos() : inner.topLeft();
+  // The inside corner, the same one applySavedState restores: a maximised window's normal
+  // geometry has no frame corner, and mixing the two corners made the window creep by the
+  // frame's size on every start.
+  const QPoint at = inner.topLeft();
   return WindowState{at.x(), at.y(), inner.width(), inner.height(), maximized};
 }
 

@@ -2,18 +2,20 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
+#include <algorithm>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
 #include <cstring>
-
-#include "host/local_server/timed_socket.h"
+#include <future>
+#include <system_error>
+#include <tuple>
 
 namespace trovik::local {
-namespace http = boost::beast::http;
+namespace asio = boost::asio;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -24,6 +26,10 @@ constexpr const char* NO_ANSWER =
 
 HttpAnswer error(unsigned status, const char* text) {
   return {status, Json{{"error", text}}};
+}
+
+HttpAnswer noAnswer() {
+  return {504, Json{{"ok", false}, {"error", NO_ANSWER}}};
 }
 
 // Equal texts in a time that depends only on their lengths, so the token cannot be guessed
@@ -69,20 +75,6 @@ std::uint16_t localPort(int fd) {
   return ntohs(addr.sin_port);
 }
 
-http::response<http::string_body> toResponse(const HttpAnswer& answer, bool keepAlive) {
-  http::response<http::string_body> res{static_cast<http::status>(answer.status), 11};
-  res.set(http::field::access_control_allow_origin, "*");
-  res.set(http::field::access_control_allow_headers, "content-type, x-local-token");
-  res.set(http::field::access_control_allow_methods, "GET, POST, OPTIONS");
-  if (answer.body) {
-    res.set(http::field::content_type, "application/json");
-    res.body() = *answer.body;
-  }
-  res.keep_alive(keepAlive);
-  res.prepare_payload();
-  return res;
-}
-
 }  // namespace
 
 std::string jsonText(const Json& value) {
@@ -96,10 +88,31 @@ std::int64_t realSteadyNow() {
 
 LocalControlServer::LocalControlServer(ServerOptions options, EventSink sink, Logger& log,
                                        SteadyNow now)
-    : options_(std::move(options)), sink_(std::move(sink)), log_(log), now_(std::move(now)) {}
+    : options_(std::move(options)),
+      sink_(std::move(sink)),
+      log_(log),
+      now_(std::move(now)),
+      control_(asio::make_strand(io_)),
+      acceptor_(control_),
+      retryTimer_(control_),
+      deadlineTimer_(control_) {
+  hooks_.handle = [this](std::string_view method, std::string_view target, std::string_view body,
+                         AnswerCallback done) { handle(method, target, body, std::move(done)); };
+  hooks_.tooLarge = [this](std::string_view method, std::string_view target) {
+    return tooLarge(method, target);
+  };
+  hooks_.closed = [this](HttpConnection* connection) { forget(connection); };
+  hooks_.now = now_;
+  hooks_.bodyLimit = options_.bodyLimit;
+  hooks_.requestLimit = options_.requestLimit;
+}
 
 LocalControlServer::~LocalControlServer() {
-  stop();
+  try {
+    stop();
+  } catch (const std::exception& e) {  // a lock or a thread that failed; nothing more to do
+    log_.log(std::string("local server: stopping failed: ") + e.what());
+  }
 }
 
 void LocalControlServer::configure(std::string token) {
@@ -116,18 +129,16 @@ void LocalControlServer::publishState(bool enabled, const Json& state, std::stri
   published_ = Published{enabled, std::move(text), std::move(updatedAt), at};
 }
 
-void LocalControlServer::commandResult(const std::string& id, Json result) {
-  std::shared_ptr<Reply> reply;
+void LocalControlServer::commandResult(const std::string& id, const Json& result) {
+  AnswerCallback done;
   {
     std::lock_guard lock(pendingLock_);
     auto it = pending_.find(id);
     if (it == pending_.end()) return;  // answered too late, or never asked: dropped
-    reply = it->second;
+    done = std::move(it->second.done);
     pending_.erase(it);
   }
-  std::lock_guard lock(reply->m);
-  reply->value = std::move(result);
-  reply->cv.notify_all();
+  done(HttpAnswer{200, result});
 }
 
 std::string LocalControlServer::stateObject() {
@@ -154,7 +165,7 @@ bool LocalControlServer::tokenMatches(const std::string& token) {
   return !token_.empty() && constantTimeEquals(token, token_);
 }
 
-HttpAnswer LocalControlServer::runCommand(std::string_view body) {
+void LocalControlServer::runCommand(std::string_view body, AnswerCallback done) {
   callCount_.fetch_add(1);  // refused calls count too
   const Json request = Json::parse(body, nullptr, /*allow_exceptions=*/false);
   const bool isObject = request.is_object();
@@ -165,56 +176,98 @@ HttpAnswer LocalControlServer::runCommand(std::string_view body) {
   };
   const Json* token = member("token");
   if (!tokenMatches(token && token->is_string() ? token->get<std::string>() : std::string()))
-    return error(401, NO_TOKEN);
+    return done(error(401, NO_TOKEN));
   const Json* action = member("action");
   if (!action || !action->is_string() || action->get<std::string>().empty())
-    return error(400, NO_ACTION);
+    return done(error(400, NO_ACTION));
   const Json* args = member("args");
 
   const std::string id = "c" + std::to_string(nextCommand_.fetch_add(1));
-  auto reply = std::make_shared<Reply>();
   {
     std::lock_guard lock(pendingLock_);
-    pending_[id] = reply;
-    reply->released = closing_;  // stop() already released the others: don't wait at all
+    if (closing_) return done(noAnswer());
+    pending_.emplace(id, Pending{std::move(done), now_() + options_.commandWait.count()});
   }
   try {
     sink_(EVENT_LOCAL_COMMAND,
           Json{{"id", id}, {"action", *action}, {"args", args ? *args : Json::object()}});
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // the wait then runs out
     log_.log(std::string("local server: could not emit a command: ") + e.what());
   }
-  std::optional<Json> answer;
-  {
-    std::unique_lock lock(reply->m);
-    reply->cv.wait_for(lock, options_.commandWait,
-                       [&] { return reply->value.has_value() || reply->released; });
-    answer = std::move(reply->value);
-  }
+}
+
+void LocalControlServer::expireCommands(std::int64_t now, bool all) {
+  std::vector<AnswerCallback> expired;
   {
     std::lock_guard lock(pendingLock_);
-    pending_.erase(id);
+    for (auto it = pending_.begin(); it != pending_.end();) {
+      if (all || it->second.deadline <= now) {
+        expired.push_back(std::move(it->second.done));
+        it = pending_.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
-  if (!answer) return {504, Json{{"ok", false}, {"error", NO_ANSWER}}};
-  return {200, *answer};
+  for (auto& done : expired) done(noAnswer());
+}
+
+bool LocalControlServer::countsAsCall(std::string_view method, std::string_view target) const {
+  const std::string_view path = target.substr(0, target.find('?'));
+  return (method == "GET" && path == "/state") || (method == "POST" && path == "/command");
+}
+
+void LocalControlServer::handle(std::string_view method, std::string_view target,
+                                std::string_view body, AnswerCallback done) {
+  const std::string_view path = target.substr(0, target.find('?'));
+  if (method == "OPTIONS") return done({204, std::nullopt});
+  if (method == "GET" && path == "/state") {
+    callCount_.fetch_add(1);
+    return done({200, std::optional<std::string>(stateObject())});
+  }
+  if (method == "POST" && path == "/command") return runCommand(body, std::move(done));
+  done(error(404, "not found"));
 }
 
 HttpAnswer LocalControlServer::handle(std::string_view method, std::string_view target,
                                       std::string_view body) {
-  const std::string_view path = target.substr(0, target.find('?'));
-  if (method == "OPTIONS") return {204, std::nullopt};
-  if (method == "GET" && path == "/state") {
-    callCount_.fetch_add(1);
-    return {200, std::optional<std::string>(stateObject())};
-  }
-  if (method == "POST" && path == "/command") return runCommand(body);
-  return error(404, "not found");
+  auto promise = std::make_shared<std::promise<HttpAnswer>>();
+  std::future<HttpAnswer> answer = promise->get_future();
+  handle(method, target, body, [promise](HttpAnswer a) { promise->set_value(std::move(a)); });
+  if (answer.wait_for(options_.commandWait + 1s) == std::future_status::ready) return answer.get();
+  return noAnswer();
+}
+
+HttpAnswer LocalControlServer::tooLarge(std::string_view method, std::string_view target) {
+  if (countsAsCall(method, target)) callCount_.fetch_add(1);
+  return error(413, "request body too large");
 }
 
 void LocalControlServer::start() {
   std::lock_guard lock(lifeLock_);
-  if (listener_.joinable() || stopping_) return;
-  listener_ = std::thread([this] { listenLoop(); });
+  if (started_ || stopping_) return;
+  started_ = true;
+  work_.emplace(io_.get_executor());
+  asio::post(control_, [this] {
+    tryBind();
+    scheduleDeadlineCheck();
+  });
+  for (int i = 0; i < std::max(1, options_.threads); ++i) {
+    try {
+      threads_.emplace_back([this] {
+        for (;;) {
+          try {
+            io_.run();
+            return;
+          } catch (const std::exception& e) {  // one failed request never ends the server
+            log_.log(std::string("local server: ") + e.what());
+          }
+        }
+      });
+    } catch (const std::system_error& e) {
+      log_.log(std::string("local server: could not start a thread: ") + e.what());
+    }
+  }
 }
 
 bool LocalControlServer::waitUntilListening(std::chrono::milliseconds limit) {
@@ -223,92 +276,157 @@ bool LocalControlServer::waitUntilListening(std::chrono::milliseconds limit) {
          boundPort_.load() != 0;
 }
 
-void LocalControlServer::listenLoop() {
-  const std::string address = options_.address + ":" + std::to_string(options_.port);
-  for (;;) {
-    Result<int> fd = bindListener(options_);
-    if (!fd) log_.log("local server: could not bind " + address + ": " + fd.error());
-    std::unique_lock lock(lifeLock_);
-    if (stopping_) {
-      if (fd) ::close(*fd);
-      return;
-    }
-    if (fd) {
-      listenFd_ = *fd;
+void LocalControlServer::tryBind() {
+  Result<int> fd = bindListener(options_);
+  if (fd) {
+    boost::system::error_code ec;
+    acceptor_.assign(asio::ip::tcp::v4(), *fd, ec);
+    if (!ec) {
+      std::lock_guard lock(lifeLock_);
       boundPort_ = localPort(*fd);
       lifeCv_.notify_all();
-      break;
+    } else {
+      ::close(*fd);
+      fd = fail(ec.message());
     }
-    lifeCv_.wait_for(lock, options_.bindRetry, [&] { return stopping_; });
   }
-  for (;;) {
-    const int conn = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-    std::lock_guard lock(lifeLock_);
-    if (stopping_) {
-      if (conn >= 0) ::close(conn);
-      return;
-    }
-    if (conn < 0) continue;  // a connection reset before accept; keep listening
-    int one = 1;             // answers are small and whole: send them at once
-    ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    connections_.insert(conn);
-    std::thread([this, conn] { serveConnection(conn); }).detach();
+  if (!fd) {
+    log_.log("local server: could not bind " + options_.address + ":" +
+             std::to_string(options_.port) + ": " + fd.error());
+    retryTimer_.expires_after(options_.bindRetry);
+    retryTimer_.async_wait([this](boost::system::error_code ec) {
+      if (!ec) tryBind();
+    });
+    return;
   }
+  acceptNext();
 }
 
-void LocalControlServer::serveConnection(int fd) {
-  TimedSocket stream(fd, options_.idleLimit);
-  boost::beast::flat_buffer buffer;
-  for (;;) {
-    http::request_parser<http::string_body> parser;
-    parser.body_limit(options_.bodyLimit);
-    boost::system::error_code ec;
-    http::read(stream, buffer, parser, ec);
-    if (ec == http::error::body_limit) {
-      auto res = toResponse(error(413, "request body too large"), false);
-      http::write(stream, res, ec);
-      break;
+void LocalControlServer::acceptNext() {
+  // Each connection gets a strand of its own: its handlers never run at once, and different
+  // connections run on the pool's threads in parallel.
+  acceptor_.async_accept(asio::make_strand(io_),
+                         asio::bind_executor(control_, [this](boost::system::error_code ec,
+                                                              asio::ip::tcp::socket socket) {
+                           if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
+                           if (!ec) {
+                             admit(std::move(socket));
+                             return acceptNext();
+                           }
+                           // Out of descriptors, for example: the connection stays queued; try
+                           // again later rather than at once, which would spin.
+                           log_.log("local server: could not accept a connection: " + ec.message());
+                           retryTimer_.expires_after(options_.acceptRetry);
+                           retryTimer_.async_wait([this](boost::system::error_code waitEc) {
+                             if (!waitEc) acceptNext();
+                           });
+                         }));
+}
+
+void LocalControlServer::admit(asio::ip::tcp::socket socket) {
+  std::shared_ptr<HttpConnection> connection;
+  {
+    std::lock_guard lock(connectionsLock_);
+    if (connections_.size() >= options_.maxConnections) {
+      // Full: a connection still reading a request makes room, one that has never finished a
+      // request before it, the one waiting longest first. Normal clients send theirs at once
+      // and are not chosen; when every connection is busy with a command, the newcomer is
+      // closed instead.
+      const auto rank = [](const auto& entry) {
+        const std::int64_t since = entry.second->readingSince();
+        return std::tuple(since == HttpConnection::NEVER, entry.second->answeredBefore(), since);
+      };
+      auto oldest =
+          std::min_element(connections_.begin(), connections_.end(),
+                           [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+      if (oldest->second->readingSince() == HttpConnection::NEVER) {
+        boost::system::error_code ignored;
+        socket.close(ignored);
+        return;
+      }
+      oldest->second->abort();
+      connections_.erase(oldest);  // counted out now; its socket closes on its strand
     }
-    if (ec) break;  // closed, silent for too long, or not HTTP
-    const auto& req = parser.get();
-    const auto sv = [](boost::beast::string_view v) {
-      return std::string_view(v.data(), v.size());
-    };
-    const HttpAnswer answer = handle(sv(req.method_string()), sv(req.target()), req.body());
-    auto res = toResponse(answer, req.keep_alive());
-    http::write(stream, res, ec);
-    if (ec || !req.keep_alive()) break;
+    connection = std::make_shared<HttpConnection>(std::move(socket), hooks_);
+    connections_.emplace(connection.get(), connection);
   }
-  ::shutdown(fd, SHUT_RDWR);
-  std::lock_guard lock(lifeLock_);
-  connections_.erase(fd);
-  ::close(fd);
-  lifeCv_.notify_all();
+  connection->start();
+}
+
+void LocalControlServer::forget(HttpConnection* connection) {
+  std::lock_guard lock(connectionsLock_);
+  connections_.erase(connection);
+  connectionsCv_.notify_all();
+}
+
+std::size_t LocalControlServer::connectionCount() {
+  std::lock_guard lock(connectionsLock_);
+  return connections_.size();
+}
+
+void LocalControlServer::scheduleDeadlineCheck() {
+  deadlineTimer_.expires_after(options_.deadlineCheck);
+  deadlineTimer_.async_wait([this](boost::system::error_code ec) {
+    if (ec) return;
+    applyDeadlines();
+    scheduleDeadlineCheck();
+  });
+}
+
+void LocalControlServer::applyDeadlines() {
+  const std::int64_t now = now_();
+  expireCommands(now, false);
+  std::lock_guard lock(connectionsLock_);
+  for (auto& [raw, connection] : connections_)
+    if (connection->deadline() <= now) connection->expireIfDue();
+}
+
+void LocalControlServer::checkDeadlines() {
+  if (threads_.empty()) return expireCommands(now_(), false);
+  std::promise<void> done;
+  asio::post(control_, [&] {
+    applyDeadlines();
+    done.set_value();
+  });
+  done.get_future().wait();
 }
 
 void LocalControlServer::stop() {
   {
     std::lock_guard lock(lifeLock_);
-    if (stopping_ && !listener_.joinable()) return;
+    if (stopping_) return;
     stopping_ = true;
-    // shutdown() wakes a thread blocked in accept() or recv() on these descriptors.
-    if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
-    for (int fd : connections_) ::shutdown(fd, SHUT_RDWR);
     lifeCv_.notify_all();
   }
   {
     std::lock_guard lock(pendingLock_);
     closing_ = true;
-    for (auto& [id, reply] : pending_) {
-      std::lock_guard replyLock(reply->m);
-      reply->released = true;
-      reply->cv.notify_all();
-    }
   }
-  if (listener_.joinable()) listener_.join();
-  std::unique_lock lock(lifeLock_);
-  lifeCv_.wait(lock, [&] { return connections_.empty(); });
-  if (listenFd_ >= 0) ::close(std::exchange(listenFd_, -1));
+  expireCommands(0, /*all=*/true);  // waiting commands answer at once
+  if (!threads_.empty()) {
+    std::promise<void> closed;
+    asio::post(control_, [&] {
+      boost::system::error_code ignored;
+      acceptor_.close(ignored);
+      retryTimer_.cancel();
+      deadlineTimer_.cancel();
+      std::lock_guard lock(connectionsLock_);
+      for (auto& [raw, connection] : connections_) connection->abort();
+      closed.set_value();
+    });
+    closed.get_future().wait();
+  }
+  work_.reset();
+  {
+    // Let the posted closes run, then end the threads.
+    std::unique_lock lock(connectionsLock_);
+    connectionsCv_.wait_for(lock, 2s, [&] { return connections_.empty(); });
+  }
+  io_.stop();
+  for (auto& t : threads_) t.join();
+  threads_.clear();
+  std::lock_guard lock(connectionsLock_);
+  connections_.clear();
 }
 
 }  // namespace trovik::local

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -9,13 +13,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "core/host_commands.h"
 #include "core/log.h"
+#include "host/local_server/http_answer.h"
+#include "host/local_server/http_connection.h"
 
 namespace trovik::local {
 
@@ -25,35 +32,28 @@ struct ServerOptions {
   int backlog = 128;
   std::chrono::milliseconds commandWait{6000};  // how long a command waits for the page
   std::chrono::milliseconds bindRetry{2000};
-  std::chrono::milliseconds idleLimit{10000};      // a client silent this long is dropped
+  std::chrono::milliseconds requestLimit{10000};  // headers and body of a request, in total
+  std::chrono::milliseconds acceptRetry{500};     // pause after a failed accept (out of fds)
+  std::chrono::milliseconds deadlineCheck{100};   // how often deadlines are looked at
+  std::size_t maxConnections = 64;
   std::size_t bodyLimit = std::size_t{64} * 1024;  // larger bodies answer 413 unread
+  int threads = 2;                                 // the fixed pool; no thread per connection
 };
 
-// Pushes a host event to the page. Called on request threads; the host forwards it to the
-// page's thread.
+// Pushes a host event to the page. Called on the server's threads; the host forwards it to
+// the page's thread.
 using EventSink = std::function<void(const std::string& event, const Json& payload)>;
-// Monotonic milliseconds: the age of the published state is measured on it.
-using SteadyNow = std::function<std::int64_t()>;
-std::int64_t realSteadyNow();
-
-// JSON text as sent: texts that are not valid UTF-8 are repaired, never a reason to fail.
-std::string jsonText(const Json& value);
-
-struct HttpAnswer {
-  unsigned status = 200;
-  std::optional<std::string> body;  // JSON text; none: no body (204)
-  HttpAnswer(unsigned s, std::optional<std::string> b) : status(s), body(std::move(b)) {}
-  HttpAnswer(unsigned s, const Json& b) : status(s), body(jsonText(b)) {}
-  Json json() const { return body ? Json::parse(*body) : Json(); }
-};
 
 inline constexpr const char* EVENT_LOCAL_COMMAND = "local:command";
 
 // The loopback HTTP server that lets scripts read the rig's state and send it commands.
 // It never touches the rig: commands go to the page as "local:command" events and come back
-// through commandResult(). One listener thread and one thread per connection; the token, the
-// published state and the pending commands each have a lock held only for a read or a
-// replacement, never across the wait for the page or an emit.
+// through commandResult(). A fixed pool of threads serves every connection asynchronously; at
+// most maxConnections are open (when full, the connection that has waited longest for an
+// unfinished request makes room), each request has one deadline for all its bytes, and a
+// command waiting for the page holds no thread. The token, the published state and the
+// pending commands each have a lock held only for a read or a replacement, never across the
+// wait for the page or an emit. Deadlines are measured on the injected clock.
 class LocalControlServer {
  public:
   LocalControlServer(ServerOptions options, EventSink sink, Logger& log,
@@ -62,29 +62,36 @@ class LocalControlServer {
   LocalControlServer& operator=(const LocalControlServer&) = delete;
   ~LocalControlServer();
 
-  // Starts the listener thread; binding is retried in the background until it succeeds.
+  // Starts the threads; binding is retried in the background until it succeeds. A thread
+  // that cannot be created is logged; the program goes on (without the server if none).
   void start();
-  // Closes the listener and every connection, releases waiting commands, joins the threads.
+  // Closes the listener and every connection, answers waiting commands, joins the threads.
   void stop();
   // The bound port once listening (useful with port 0), after waitUntilListening.
   bool waitUntilListening(std::chrono::milliseconds limit);
   std::uint16_t port() const { return boundPort_.load(); }
+  // Open client connections.
+  std::size_t connectionCount();
+  // Applies every deadline due on the clock now, without waiting for the periodic check
+  // (tests on a virtual clock). Not from the server's own threads.
+  void checkDeadlines();
 
   // The four operations behind the host commands.
   void configure(std::string token);
   void publishState(bool enabled, const Json& state, std::string updatedAt);
   std::uint64_t callCount() const { return callCount_.load(); }
-  void commandResult(const std::string& id, Json result);
+  void commandResult(const std::string& id, const Json& result);
 
-  // Answers one request (what a connection thread does with each parsed request).
+  // Answers one request: at once, or for a command when the page answers or the wait ends.
+  void handle(std::string_view method, std::string_view target, std::string_view body,
+              AnswerCallback done);
+  // The same for callers without a socket: blocks for the answer (at most the command wait).
   HttpAnswer handle(std::string_view method, std::string_view target, std::string_view body);
 
  private:
-  struct Reply {
-    std::mutex m;
-    std::condition_variable cv;
-    std::optional<Json> value;
-    bool released = false;
+  struct Pending {
+    AnswerCallback done;
+    std::int64_t deadline;
   };
   struct Published {
     bool enabled = false;
@@ -94,34 +101,53 @@ class LocalControlServer {
   };
 
   std::string stateObject();
-  HttpAnswer runCommand(std::string_view body);
+  void runCommand(std::string_view body, AnswerCallback done);
   bool tokenMatches(const std::string& token);
-  void listenLoop();
-  void serveConnection(int fd);
+  bool countsAsCall(std::string_view method, std::string_view target) const;
+  HttpAnswer tooLarge(std::string_view method, std::string_view target);
+  void expireCommands(std::int64_t now, bool all);
+
+  // On the control strand.
+  void tryBind();
+  void acceptNext();
+  void admit(boost::asio::ip::tcp::socket socket);
+  void scheduleDeadlineCheck();
+  void applyDeadlines();
+  void forget(HttpConnection* connection);
 
   const ServerOptions options_;
   const EventSink sink_;
   Logger& log_;
   const SteadyNow now_;
+  ConnectionHooks hooks_;
 
   std::mutex tokenLock_;
   std::string token_;
   std::mutex publishedLock_;
   Published published_;
   std::mutex pendingLock_;
-  std::map<std::string, std::shared_ptr<Reply>> pending_;
+  std::map<std::string, Pending> pending_;
   bool closing_ = false;  // guarded by pendingLock_
   std::atomic<std::uint64_t> callCount_{0};
   std::atomic<std::uint64_t> nextCommand_{1};
 
-  // Lifetime of the threads.
+  std::mutex connectionsLock_;
+  std::condition_variable connectionsCv_;
+  std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
+
+  // Lifetime. The I/O objects come after the context they belong to.
   std::mutex lifeLock_;
   std::condition_variable lifeCv_;
+  bool started_ = false;
   bool stopping_ = false;
-  int listenFd_ = -1;
-  std::set<int> connections_;
   std::atomic<std::uint16_t> boundPort_{0};
-  std::thread listener_;
+  boost::asio::io_context io_;
+  boost::asio::strand<boost::asio::io_context::executor_type> control_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retryTimer_;
+  boost::asio::steady_timer deadlineTimer_;
+  std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace trovik::local

@@ -18,7 +18,7 @@ void registerLocalCommands(CommandTable& table, LocalControlServer& server) {
   table.add(CMD_CALL_COUNT, {},
             [&server](Json) -> Task<CommandResult> { co_return Json(server.callCount()); });
   table.add(CMD_COMMAND_RESULT, commandResultArgs(), [&server](Json args) -> Task<CommandResult> {
-    server.commandResult(args["id"].get<std::string>(), std::move(args["result"]));
+    server.commandResult(args["id"].get<std::string>(), args["result"]);
     co_return Json(nullptr);
   });
 }

@@ -166,6 +166,21 @@ TEST_F(HubTest, RefusalsAndBugsBecomeAnswersWithoutANotice) {
   EXPECT_FALSE(hub.notice().has_value());
 }
 
+TEST_F(HubTest, AFailureThatIsNotARefusalAnswersTheAppErrorAndIsLogged) {
+  prefs.values["switch2_local_enabled"] = "1";
+  hub.setCommunityOn(true);
+  hub.start();
+  context.rig.throws = "write queue gone";
+  sendCommand("c1", "start", Json::object());
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["id"], "c1");
+  EXPECT_EQ(results[0]["result"],
+            Json({{"ok", false}, {"error", "The app hit an error running that."}}));
+  EXPECT_EQ(context.rig.calls, (std::vector<std::string>{"startHeat()"}));
+  EXPECT_TRUE(log.contains("remote command failed: write queue gone"));
+  EXPECT_FALSE(hub.notice().has_value());
+}
+
 TEST_F(HubTest, RemotePublishingIsChangeDrivenWithATwentySecondRefresh) {
   FakeRemote remote;
   hub.setRemoteChannel(&remote);

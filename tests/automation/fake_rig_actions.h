@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@ namespace trovik::testing {
 
 // Records every rig action as text ("setProfileTemperature(3,420)") and answers with `result`.
 // It does not change the state: the context's state is whatever the test set.
+// With `throws` set, an action fails the way a bug would: by raising.
 class FakeRigActions final : public automation::RigActions {
  public:
   Task<bool> startHeat() override { co_return record("startHeat()"); }
@@ -49,6 +52,7 @@ class FakeRigActions final : public automation::RigActions {
 
   std::vector<std::string> calls;
   bool result = true;
+  std::optional<std::string> throws;  // when set, every action raises this text after recording
 
  private:
   static std::string n(int v) { return std::to_string(v); }
@@ -59,6 +63,7 @@ class FakeRigActions final : public automation::RigActions {
   }
   bool record(std::string call) {
     calls.push_back(std::move(call));
+    if (throws) throw std::runtime_error(*throws);
     return result;
   }
 };

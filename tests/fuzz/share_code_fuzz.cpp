@@ -1,5 +1,6 @@
 // Share codes arrive as pasted text and from other users' rigs: any text must decode
 // without overreads or undefined behaviour, and decoding must agree with encoding.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -44,8 +45,10 @@ std::vector<SharedProfile> reencoded(const std::vector<SharedProfile>& profiles)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
+  // Characters are code points: never more than one per byte, exactly one per byte in ASCII.
   const Bytes bytes = base64UrlDecode(text);
-  check(bytes.size() == decodedLength(size));
+  const bool ascii = std::all_of(data, data + size, [](std::uint8_t b) { return b < 0x80; });
+  check(ascii ? bytes.size() == decodedLength(size) : bytes.size() <= decodedLength(size));
   check(base64UrlDecode(base64UrlEncode(bytes)) == bytes);
 
   auto profiles = decodeProfileShareCode(text);

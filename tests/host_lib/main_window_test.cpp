@@ -28,19 +28,20 @@ TEST_F(MainWindowTest, FirstStartHasTheConfiguredSizeAndMinimum) {
 }
 
 TEST_F(MainWindowTest, RestoresSizePositionAndMaximisedStateSavedAtClose) {
+  QPoint inside;
   {
     MainWindow window(&page, folder.path());
     window.show();
     window.resize(700, 640);
     window.move(40, 30);
-    window.close();  // saves
+    inside = window.geometry().topLeft();  // the position saved is the inside corner's
+    window.close();                        // saves
   }
   EXPECT_EQ(loadWindowState(folder.path(), QStringLiteral("main")),
-            (WindowState{40, 30, 700, 640, false}));
+            (WindowState{inside.x(), inside.y(), 700, 640, false}));
   ASSERT_TRUE(saveWindowState(folder.path(), QStringLiteral("main"), {40, 30, 700, 640, true}));
   MainWindow again(&page, folder.path());
-  EXPECT_EQ(again.size(), QSize(700, 640));
-  EXPECT_EQ(again.pos(), QPoint(40, 30));
+  EXPECT_EQ(again.geometry(), QRect(40, 30, 700, 640));
   again.showRestored();
   EXPECT_TRUE(again.isMaximized());
   // A maximised window keeps its normal size for the next start.
@@ -49,6 +50,24 @@ TEST_F(MainWindowTest, RestoresSizePositionAndMaximisedStateSavedAtClose) {
   ASSERT_TRUE(saved);
   EXPECT_TRUE(saved->maximized);
   EXPECT_EQ(QSize(saved->width, saved->height), QSize(700, 640));
+}
+
+// Whatever frame the platform draws, what is saved is what the next start restores, so the
+// window does not creep: three starts in a row keep the same state, normal and maximised.
+TEST_F(MainWindowTest, SavedStateSurvivesThreeRestartsUnchanged) {
+  for (bool maximized : {false, true}) {
+    const WindowState start{40, 30, 700, 640, maximized};
+    ASSERT_TRUE(saveWindowState(folder.path(), QStringLiteral("main"), start));
+    for (int run = 1; run <= 3; ++run) {
+      MainWindow window(&page, folder.path());
+      window.showRestored();
+      QCoreApplication::processEvents();
+      ASSERT_EQ(window.isMaximized(), maximized);
+      window.close();
+      EXPECT_EQ(loadWindowState(folder.path(), QStringLiteral("main")), start)
+          << (maximized ? "maximised" : "normal") << ", start " << run;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, FullScreenIsNotSavedAsSuch) {

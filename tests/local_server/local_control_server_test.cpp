@@ -3,14 +3,18 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <cstring>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -63,8 +67,7 @@ class LocalServerTest : public ::testing::Test {
   void SetUp() override { startServer(ServerOptions{}); }
 
   void startServer(ServerOptions options) {
-    options.port = 0;
-    options.commandWait = 300ms;  // the product waits 6 s; the rule is the same
+    options.port = 0;  // the durations stay the product's: they run on the virtual clock
     server = std::make_unique<LocalControlServer>(
         options, [this](const std::string& event, const Json& payload) { onEvent(event, payload); },
         log, [this] { return now.load(); });
@@ -77,6 +80,18 @@ class LocalServerTest : public ::testing::Test {
     std::lock_guard lock(eventsLock);
     events.push_back({event, payload});
     if (answer) answer(payload);
+  }
+
+  // Waits until the page has been sent `count` commands in all.
+  void awaitCommands(std::size_t count) {
+    for (int i = 0; i < 5000; ++i) {
+      {
+        std::lock_guard lock(eventsLock);
+        if (events.size() >= count) return;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    FAIL() << "the command never reached the page";
   }
 
   std::vector<std::pair<std::string, Json>> takeEvents() {
@@ -183,15 +198,27 @@ TEST_F(LocalServerTest, CommandReachesThePageAndItsAnswerIsTheBody) {
   EXPECT_EQ(evs[1].second.dump(), R"({"id":"c2","action":"stop","args":null})");
 }
 
-TEST_F(LocalServerTest, UnansweredCommandTimesOutAndALateAnswerIsDropped) {
+TEST_F(LocalServerTest, CommandWaitsSixSecondsForThePageAndALateAnswerIsDropped) {
   server->configure("ltv_secret");
-  Reply r = post(port, {{"token", "ltv_secret"}, {"action", "start"}});
+  const Json cmd{{"token", "ltv_secret"}, {"action", "start"}};
+  auto answered = std::async(std::launch::async, [&] { return post(port, cmd); });
+  awaitCommands(1);
+  now += 5999;
+  server->checkDeadlines();
+  server->commandResult("c1", Json{{"ok", true}});  // still waited for
+  EXPECT_EQ(answered.get().json(), Json({{"ok", true}}));
+
+  auto timedOut = std::async(std::launch::async, [&] { return post(port, cmd); });
+  awaitCommands(2);
+  now += 6000;
+  server->checkDeadlines();
+  Reply r = timedOut.get();
   EXPECT_EQ(r.status, 504u);
   EXPECT_EQ(r.json(), Json({{"ok", false},
                             {"error",
                              "the rig didn't answer (app not running, or the rig "
                              "isn't connected)"}}));
-  server->commandResult("c1", Json{{"ok", true}});  // nobody waits: no effect, no crash
+  server->commandResult("c2", Json{{"ok", true}});  // nobody waits: no effect, no crash
   answer = [this](const Json& p) { server->commandResult(p["id"].get<std::string>(), 1); };
   EXPECT_EQ(post(port, {{"token", "ltv_secret"}, {"action", "x"}}).json(), Json(1));
 }
@@ -272,7 +299,7 @@ std::string readAll(int fd) {
   return out;
 }
 
-TEST_F(LocalServerTest, OversizedBodyAnswers413WithoutBeingRead) {
+TEST_F(LocalServerTest, OversizedBodyAnswers413WithoutBeingReadAndCounts) {
   server->configure("ltv_secret");
   int fd = connectRaw(port);
   // Announce 1 MiB and send none of it: the answer must come from the header alone.
@@ -283,24 +310,144 @@ TEST_F(LocalServerTest, OversizedBodyAnswers413WithoutBeingRead) {
   const std::string reply = readAll(fd);
   ::close(fd);
   EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply;
+  EXPECT_EQ(server->callCount(), 1u) << "a refused command is a call like any other";
   EXPECT_TRUE(takeEvents().empty());
 }
 
-TEST_F(LocalServerTest, SilentClientIsDroppedAndKeepAliveServesSeveralRequests) {
-  server.reset();
-  ServerOptions options;
-  options.idleLimit = 200ms;
-  startServer(options);
+TEST_F(LocalServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   int fd = connectRaw(port);
-  const std::string twoRequests =
-      "GET /state HTTP/1.1\r\nHost: x\r\n\r\nOPTIONS /state HTTP/1.1\r\nHost: x\r\n\r\n";
-  ::send(fd, twoRequests.data(), twoRequests.size(), 0);
-  // Then silence: the server answers both and closes the connection after the idle limit,
-  // so readAll returns (it would block for 5 s and fail otherwise).
+  const std::string requests =
+      "GET /state HTTP/1.1\r\nHost: x\r\n\r\n"
+      "OPTIONS /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  ::send(fd, requests.data(), requests.size(), 0);
   const std::string replies = readAll(fd);
   ::close(fd);
   EXPECT_NE(replies.find("HTTP/1.1 200"), std::string::npos);
   EXPECT_NE(replies.find("HTTP/1.1 204"), std::string::npos);
+}
+
+// Every read comes well within 10 s, but the request as a whole does not.
+TEST_F(LocalServerTest, RequestTrickledPastTenSecondsInTotalIsDropped) {
+  int fd = connectRaw(port);
+  for (int i = 0; i < 5000 && server->connectionCount() == 0; ++i) std::this_thread::sleep_for(1ms);
+  const char* parts[] = {"GET /state HTTP/1.1\r\n", "Host: x\r\n", "Accept: */*\r\n"};
+  for (const char* part : parts) {
+    ASSERT_GT(::send(fd, part, std::strlen(part), MSG_NOSIGNAL), 0);
+    now += 3000;
+    server->checkDeadlines();
+  }
+  now += 999;  // 9.999 s in all: still open
+  server->checkDeadlines();
+  EXPECT_EQ(server->connectionCount(), 1u);
+  now += 1;
+  server->checkDeadlines();
+  ::send(fd, "\r\n", 2, MSG_NOSIGNAL);  // the request is whole only now: too late
+  EXPECT_EQ(readAll(fd), "");
+  ::close(fd);
+  EXPECT_EQ(server->callCount(), 0u);
+}
+
+std::size_t threadCount() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(LocalServerTest, SlowClientsBeyondTheBoundTakeNoThreadsAndLeaveRoomForOthers) {
+  const std::size_t threadsBefore = threadCount();
+  std::vector<int> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(connectRaw(port));
+    ::send(slow.back(), "GET /sta", 8, MSG_NOSIGNAL);  // and nothing more
+  }
+  // Wait until the server has seen all of them: the last one is always admitted.
+  for (int i = 0; i < 5000 && server->connectionCount() < 64; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(server->connectionCount(), 64u) << "the default bound";
+  EXPECT_EQ(threadCount(), threadsBefore) << "no thread per connection";
+
+  EXPECT_EQ(request(port, http::verb::get, "/state").status, 200u);
+  EXPECT_LE(server->connectionCount(), 64u);
+
+  // A keep-alive client that has been answered keeps its connection while new slow ones come.
+  int keepAlive = connectRaw(port);
+  const std::string get = "GET /state HTTP/1.1\r\nHost: x\r\n\r\n";
+  char buf[4096];
+  ::send(keepAlive, get.data(), get.size(), MSG_NOSIGNAL);
+  ASSERT_GT(::recv(keepAlive, buf, sizeof buf, 0), 0);
+  now += 1000;  // it is now the oldest connection waiting for a request
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(connectRaw(port));
+    ::send(slow.back(), "GET /sta", 8, MSG_NOSIGNAL);
+  }
+  const std::string last = "GET /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  ::send(keepAlive, last.data(), last.size(), MSG_NOSIGNAL);
+  const std::string answer = readAll(keepAlive);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+  ::close(keepAlive);
+  for (int fd : slow) ::close(fd);
+}
+
+// A logger the server's threads may write while the test reads it.
+class SharedLogger final : public Logger {
+ public:
+  void log(std::string_view line) override {
+    std::lock_guard lock(m);
+    lines.emplace_back(line);
+  }
+  std::size_t count(std::string_view prefix) {
+    std::lock_guard lock(m);
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
+  }
+  std::mutex m;
+  std::vector<std::string> lines;
+};
+
+TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
+  SharedLogger log;
+  ServerOptions options;
+  options.port = 0;
+  options.acceptRetry = 50ms;
+  LocalControlServer server(
+      options, [](const std::string&, const Json&) {}, log);
+  server.start();
+  ASSERT_TRUE(server.waitUntilListening(5s));
+
+  // The undefined-behaviour sanitizer checks a dynamic type once, and needs a descriptor to
+  // do it: done before the limit leaves it none.
+  const std::string prefix = "local server: could not accept a connection: ";
+  static_cast<Logger&>(log).log("start");
+  (void)log.count(prefix);
+
+  // The client's socket takes the last descriptor the limit allows, so the server's accept
+  // fails with "Too many open files" until the limit is raised again.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_NOFILE, &saved);
+  rlimit tight = saved;
+  tight.rlim_cur = static_cast<rlim_t>(fd) + 1;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(server.port());
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  for (int i = 0; i < 5000 && log.count(prefix) < 2; ++i) std::this_thread::sleep_for(1ms);
+  const std::size_t failures = log.count(prefix);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_GE(failures, 2u) << "the accept failure was never reported";
+  EXPECT_LT(failures, 4u) << "it waits between attempts instead of spinning";
+
+  const std::string get = "GET /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  timeval tv{5, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  EXPECT_EQ(readAll(fd).rfind("HTTP/1.1 200", 0), 0u);
+  ::close(fd);
+  EXPECT_EQ(log.lines.at(1), prefix + "Too many open files");
 }
 
 TEST(LocalServerBind, RetriesWhileThePortIsTakenAndLogsEachFailure) {

@@ -59,5 +59,35 @@ TEST(Base64Url, DecodesLeniently) {
   for (const auto& [text, bytes] : cases) EXPECT_EQ(base64UrlDecode(text), bytes) << text;
 }
 
+// Pasted text is grouped by characters, not by the bytes of their UTF-8 form: a character
+// outside ASCII is one character worth 0, and so is every byte of malformed UTF-8.
+TEST(Base64Url, GroupsCodePointsOfPastedText) {
+  const std::pair<std::string, Bytes> cases[] = {
+      {"\xc3\xa9"
+       "AAA",
+       {0x00, 0x00, 0x00}},                        // é: two bytes, one character
+      {"Zm9v\xc3\xa9", {0x66, 0x6f, 0x6f, 0x00}},  // é alone in the last group
+      {"Z\xe2\x82\xac"
+       "8",
+       {0x64, 0x0f}},  // €: three bytes
+      {"\xf0\x9f\x98\x80"
+       "AAAZg",
+       {0x00, 0x00, 0x00, 0x66}},  // emoji: four bytes
+      {"Zm\xc3"
+       "8",
+       {0x66, 0x60, 0x3c}},  // cut-off sequence: each byte
+      {"\xa9\xa9"
+       "AA",
+       {0x00, 0x00, 0x00}},  // stray continuation bytes
+      {"\xc0\xaf"
+       "AA",
+       {0x00, 0x00, 0x00}},  // overlong "/": two characters
+      {"\xed\xa0\x80"
+       "A",
+       {0x00, 0x00, 0x00}},  // surrogate: three characters
+  };
+  for (const auto& [text, bytes] : cases) EXPECT_EQ(base64UrlDecode(text), bytes) << text;
+}
+
 }  // namespace
 }  // namespace trovik::rig

@@ -96,6 +96,29 @@ TEST_F(Connection, DropClearsTheLinkAndKeepsTheLastReadings) {
   EXPECT_FALSE(run(svc().startClean()));
 }
 
+TEST_F(Connection, OpeningALinkResetsTheReceivedCounts) {
+  const auto receiveSome = [&] {
+    report(A9{});
+    notify({0xA3, 0x05, 0x01, 0x01, 0xF4});
+    ASSERT_GT(state().a9ReceivedCount, 0);
+    ASSERT_GT(state().a3ReceivedCount, 0);
+  };
+  knownRig();
+  ASSERT_TRUE(connectManually());
+  receiveSome();
+  bridge.drop(DEV);
+  ASSERT_TRUE(connectManually());  // through the chooser
+  EXPECT_EQ(state().a9ReceivedCount, 0);
+  EXPECT_EQ(state().a3ReceivedCount, 0);
+
+  receiveSome();
+  bridge.drop(DEV);
+  svc().setAutoConnectEnabled(true);
+  ASSERT_TRUE(run(svc().tryAutoConnect()));  // automatic
+  EXPECT_EQ(state().a9ReceivedCount, 0);
+  EXPECT_EQ(state().a3ReceivedCount, 0);
+}
+
 TEST_F(Connection, FirstAutomaticAttemptComesFifteenPlusTwoSecondsAfterADrop) {
   linkWithSettings();
   svc().setAutoConnectEnabled(true);

@@ -111,6 +111,33 @@ TEST_F(RigServiceTest, SettingsBytesWithin1500msOfALocalChangeAreNotTaken) {
   EXPECT_FALSE(state().haptic);
 }
 
+TEST_F(RigServiceTest, ProfileTemperatureReportCountsAndSetsTheTargetOnlyForTheActiveProfile) {
+  linkWithSettings(QA_FIRMWARE, A9{.profile = 2, .temp = 410});
+  const RigState before = state();
+  notify({0xA3, 0x05, 0x03, 0x01, 0xF4});  // profile 3 at 500 °F: not the active one
+  EXPECT_EQ(state().a3ReceivedCount, before.a3ReceivedCount + 1);
+  EXPECT_EQ(state().linkA3, before.linkA3 + 1);
+  EXPECT_EQ(state().profileTemps.at(3), 500);
+  EXPECT_EQ(state().targetTemp, before.targetTemp);
+
+  notify({0xA3, 0x05, 0x02, 0x01, 0xC2});  // profile 2 at 450 °F: the active one
+  EXPECT_EQ(state().a3ReceivedCount, before.a3ReceivedCount + 2);
+  EXPECT_EQ(state().linkA3, before.linkA3 + 2);
+  EXPECT_EQ(state().profileTemps.at(2), 450);
+  EXPECT_EQ(state().targetTemp, 450);
+}
+
+TEST_F(RigServiceTest, StatusReportWithAnUnknownModeByteFallsBackToTheStoredMode) {
+  // The first report stores profile 1's mode (Descent) and makes it active; the session's
+  // mode follows reports of the active profile only, so it is not Descent yet.
+  linkWithSettings(QA_FIRMWARE, A9{.profile = 1, .mode = 193});
+  ASSERT_EQ(state().profileModes.at(1), 193);
+  ASSERT_NE(state().heatMode, 193);
+  report(A9{.profile = 1, .mode = 0x42});  // the active profile with a byte that is no mode
+  EXPECT_EQ(state().heatMode, 193);
+  EXPECT_EQ(state().profileModes.at(1), 193) << "the stored mode is kept";
+}
+
 TEST_F(RigServiceTest, ShortStatusReportKeepsBrightnessAndReadsNoCharging) {
   linkWithSettings(QA_FIRMWARE, A9{.charging = true, .brightness = 60});
   EXPECT_TRUE(state().charging);

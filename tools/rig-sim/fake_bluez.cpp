@@ -398,6 +398,7 @@ void FakeBluez::closeLink(Rig& rig) {
   if (std::exchange(rig.notifying, false))
     tree_->set(rig.notify, CHARACTERISTIC, QStringLiteral("Notifying"), false);
   rig.model.linkClosed();
+  printLine("link " + rig.config.address + " closed");
 }
 
 // ---- characteristics ----
