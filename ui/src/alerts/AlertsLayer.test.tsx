@@ -60,4 +60,17 @@ describe("AlertsLayer", () => {
     expect(h.calls).toContainEqual(["support_answer", { yes: true }]);
     expect(onTip).toHaveBeenCalledTimes(1);
   });
+  it("lets Escape close the warning and answer no to the prompt, but not a press beside them", async () => {
+    const h = fakeHost(NO_ALERTS);
+    render(<AlertsLayer host={h.host} />);
+    await h.push({ ...NO_ALERTS, supportPrompt: true });
+    const overlay = screen.getByRole("dialog").parentElement!;
+    await userEvent.pointer({ keys: "[MouseLeft]", target: overlay });
+    expect(h.calls.filter(([n]) => n === "support_answer")).toEqual([]);
+    await userEvent.keyboard("{Escape}");
+    expect(h.calls).toContainEqual(["support_answer", { yes: false }]);
+    await h.push({ ...NO_ALERTS, lowBattery: { battery: 12 } });
+    await userEvent.keyboard("{Escape}");
+    expect(h.calls).toContainEqual(["alerts_dismiss_low_battery", { forever: false }]);
+  });
 });

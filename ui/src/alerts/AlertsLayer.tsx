@@ -1,9 +1,10 @@
-import { type ReactNode, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
+import { ModalDialog } from "../shell/ModalDialog";
 import { type AlertsState, NO_ALERTS } from "./alertsState";
-import styles from "./AlertsLayer.module.css";
 import { LowBatteryDialog } from "./LowBatteryDialog";
 import { SupportPrompt } from "./SupportPrompt";
 import { UpdateDialog } from "./UpdateDialog";
+import { updateDialogView } from "./updateDialogView";
 
 type AlertsCommand =
   | "alerts_get_state"
@@ -22,17 +23,6 @@ interface Props {
   host: AlertsHost;
   // Starts the tipping flow after "buy tollivar a dab".
   onTip?: () => void;
-}
-
-// A plain frame for one dialog; the shell's ModalDialog takes its place.
-function Frame({ labelledBy, children }: { labelledBy: string; children: ReactNode }) {
-  return (
-    <div className={styles.backdrop}>
-      <div className={styles.panel} role="dialog" aria-modal="true" aria-labelledby={labelledBy}>
-        {children}
-      </div>
-    </div>
-  );
 }
 
 // The alert dialogs as the host reports them: one at a time, the update first, then the
@@ -62,34 +52,47 @@ export function AlertsLayer({ host, onTip }: Props) {
 
   if (alerts.update) {
     return (
-      <Frame labelledBy="update-title">
+      <ModalDialog
+        labelledBy="update-title"
+        keepOnBackdrop
+        onClose={
+          updateDialogView(alerts.update).closable ? () => void call("update_later") : undefined
+        }
+      >
         <UpdateDialog
           update={alerts.update}
           onAccept={() => void call("update_download")}
           onLater={() => void call("update_later")}
         />
-      </Frame>
+      </ModalDialog>
     );
   }
   if (alerts.lowBattery) {
     return (
-      <Frame labelledBy="low-battery-title">
+      <ModalDialog
+        labelledBy="low-battery-title"
+        onClose={() => void call("alerts_dismiss_low_battery", { forever: false })}
+      >
         <LowBatteryDialog
           battery={alerts.lowBattery.battery}
           onClose={() => void call("alerts_dismiss_low_battery", { forever: false })}
           onDontShowAgain={() => void call("alerts_dismiss_low_battery", { forever: true })}
         />
-      </Frame>
+      </ModalDialog>
     );
   }
   if (alerts.supportPrompt) {
     return (
-      <Frame labelledBy="support-title">
+      <ModalDialog
+        labelledBy="support-title"
+        keepOnBackdrop
+        onClose={() => void call("support_answer", { yes: false })}
+      >
         <SupportPrompt
           onYes={() => void call("support_answer", { yes: true }).then(() => onTip?.())}
           onNo={() => void call("support_answer", { yes: false })}
         />
-      </Frame>
+      </ModalDialog>
     );
   }
   return null;

@@ -7,7 +7,9 @@ import styles from "./ModalDialog.module.css";
 
 export interface ModalDialogProps {
   /** The heading that names the dialog. */
-  title: ReactNode;
+  title?: ReactNode;
+  /** Instead of `title`: the id of the body's own heading that names the dialog. */
+  labelledBy?: string;
   children?: ReactNode;
   /** Buttons under the body; none draws no action row. */
   actions?: ReactNode;
@@ -25,7 +27,8 @@ export interface ModalDialogProps {
 // the box on open and back on close; Tab cycles inside the box; Escape closes a closable
 // dialog and goes no further, so a sheet under it stays open.
 export function ModalDialog(props: ModalDialogProps) {
-  const { title, children, actions, stackedActions, onClose, keepOnBackdrop, alignLeft } = props;
+  const { title, labelledBy, children, actions, stackedActions, onClose, keepOnBackdrop } = props;
+  const { alignLeft } = props;
   const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
   const closeRef = useRef(onClose);
@@ -69,12 +72,14 @@ export function ModalDialog(props: ModalDialogProps) {
         className={alignLeft ? `${styles.box} ${styles.left}` : styles.box}
         role="dialog"
         aria-modal="true"
-        aria-labelledby={titleId}
+        aria-labelledby={labelledBy ?? titleId}
         tabIndex={-1}
       >
-        <h2 id={titleId} className={styles.title}>
-          {title}
-        </h2>
+        {labelledBy === undefined && (
+          <h2 id={titleId} className={styles.title}>
+            {title}
+          </h2>
+        )}
         <div className={styles.body}>{children}</div>
         {actions && (
           <div className={stackedActions ? `${styles.actions} ${styles.stacked}` : styles.actions}>
