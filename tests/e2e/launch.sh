@@ -66,12 +66,15 @@ e2e_env() {
     "DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS QTWEBENGINE_DISABLE_SANDBOX=1"
 }
 
+# The update check asks a closed loopback port unless a test serves a manifest, so no test
+# looks up the real update server.
 e2e_start_program() {
   mkdir -p "$E2E_WORK/home"
   E2E_DEBUG_PORT=$(e2e_free_port)
   # shellcheck disable=SC2046
   env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(e2e_env) \
     QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$E2E_DEBUG_PORT" \
+    TROVIK_UPDATE_MANIFEST="${TROVIK_UPDATE_MANIFEST:-http://127.0.0.1:9/latest.json}" \
     "$E2E_BIN/trovik_controller" >"$E2E_WORK/app.log" 2>&1 &
   E2E_APP=$!
   E2E_PIDS+=("$E2E_APP")
