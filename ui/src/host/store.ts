@@ -70,8 +70,8 @@ export function connectStore(): () => void {
     (rig) => updatePageState({ rig }),
     (e: Error) => console.error(e.message),
   );
-  invoke<ControllerState>("controller_get_state").then(
-    (controller) => updatePageState({ controller }),
+  invoke<{ controller: ControllerState }>("controller_get_state").then(
+    ({ controller }) => updatePageState({ controller }),
     (e: Error) => console.error(e.message),
   );
   invoke<UiState>("ui_get_state").then(
