@@ -421,11 +421,7 @@ TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
   server.start();
   ASSERT_TRUE(server.waitUntilListening(5s));
 
-  // The undefined-behaviour sanitizer checks a dynamic type once, and needs a descriptor to
-  // do it: done before the limit leaves it none.
   const std::string prefix = "local server: could not accept a connection: ";
-  static_cast<Logger&>(log).log("start");
-  (void)log.count(prefix);
 
   // The client's socket takes the last descriptor the limit allows, so the server's accept
   // fails with "Too many open files" until the limit is raised again.
@@ -452,7 +448,7 @@ TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   EXPECT_EQ(readAll(fd).rfind("HTTP/1.1 200", 0), 0u);
   ::close(fd);
-  EXPECT_EQ(log.lines.at(1), prefix + "Too many open files");
+  EXPECT_EQ(log.lines.at(0), prefix + "Too many open files");
 }
 
 TEST(LocalServerBind, RetriesWhileThePortIsTakenAndLogsEachFailure) {
