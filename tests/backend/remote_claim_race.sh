@@ -49,6 +49,16 @@ psql "$db_url" -X -q -t -A <"$work/holder" >/dev/null &
 exec 3>"$work/holder"
 echo "begin; select 1 from public.remote_commands where id = '$command' for update;" >&3
 
+# The claimers start only once the holder has the row: on a busy machine its session may
+# still be starting, and claimers that come first would just take the command.
+for _ in $(seq 300); do
+  held=$(sql -c "select count(*) from pg_stat_activity
+    where state = 'idle in transaction' and query like '%for update%'")
+  [ "$held" -ge 1 ] && break
+  sleep 0.1
+done
+[ "$held" -ge 1 ] || fail "the lock holder never took the row"
+
 claimers=8
 for i in $(seq $claimers); do
   as_user_sql "$user" "select count(*) from public.remote_claim('$command');" |

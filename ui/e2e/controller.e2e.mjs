@@ -4,22 +4,21 @@
 // Usage: node e2e/controller.e2e.mjs <debugging port> <artifacts> <rig-sim log>
 import { join } from "node:path";
 import {
-  LIMIT,
   appPage,
   attach,
+  byRole,
   check,
   clickButton,
   connectRig,
+  LIMIT,
   overlayGone,
+  pause,
   receivedFrames,
   simLogLength,
   until,
 } from "./window.mjs";
 
 const [port, artifacts, simLog] = process.argv.slice(2);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const byRole = (page, role, name) =>
-  page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, { timeout: LIMIT });
 const framesOf = (opcode, from) =>
   receivedFrames(simLog, from)
     .filter((f) => f[0] === opcode)

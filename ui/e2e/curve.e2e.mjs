@@ -4,20 +4,19 @@
 // Usage: node e2e/curve.e2e.mjs <debugging port> <artifacts> <rig-sim log>
 import { join } from "node:path";
 import {
-  LIMIT,
   appPage,
   attach,
   check,
   clickButton,
   connectRig,
   overlayGone,
+  pause,
   receivedFrames,
   simLogLength,
   until,
 } from "./window.mjs";
 
 const [port, artifacts, simLog] = process.argv.slice(2);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const plotMax = (page) =>
   page.evaluate(() => {
     const m = document.body.innerText.match(/Plot max: (\d+)s/);

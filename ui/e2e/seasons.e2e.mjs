@@ -1,11 +1,10 @@
 // The seasonal looks of the connected window: the page reloaded with a forced season shows
 // its decorations (document classes "hw" and "xm"); screenshots of both.
-// Usage: node e2e/seasons.e2e.mjs <debugging port> <artifacts>
+// Usage: node e2e/seasons.e2e.mjs <debugging port> <artifacts> [rig-sim log]
 import { join } from "node:path";
-import { LIMIT, appPage, attach, check, connectRig, overlayGone } from "./window.mjs";
+import { appPage, attach, check, connectRig, LIMIT, overlayGone, pause } from "./window.mjs";
 
 const [port, artifacts] = process.argv.slice(2);
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const browser = await attach(port);
 try {

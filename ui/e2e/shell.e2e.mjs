@@ -5,14 +5,16 @@
 // Usage: node e2e/shell.e2e.mjs <debugging port> <artifacts> <rig-sim log> first|restarted
 import { join } from "node:path";
 import {
-  LIMIT,
   appPage,
   attach,
+  byRole,
   check,
   clickButton,
   connectRig,
   hasText,
+  LIMIT,
   overlayGone,
+  pause,
   receivedFrames,
   simLogLength,
   until,
@@ -20,9 +22,6 @@ import {
 
 const [port, artifacts, simLog, phase] = process.argv.slice(2);
 const shot = (page, name) => page.screenshot({ path: join(artifacts, `${name}.png`) });
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const byRole = (page, role, name) =>
-  page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, { timeout: LIMIT });
 const gone = (page, role, name) =>
   page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, {
     hidden: true,

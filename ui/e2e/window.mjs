@@ -5,7 +5,7 @@ import puppeteer from "puppeteer-core";
 
 export const LIMIT = 20_000;
 
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+export const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function check(ok, what) {
   if (!ok) throw new Error(`e2e: ${what}`);
@@ -85,3 +85,7 @@ export function receivedFrames(simLog, from = 0) {
 // Waits until the loading overlay is gone.
 export const overlayGone = (page) =>
   page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), { timeout: LIMIT });
+
+// The element with this role and accessible name, once it is there.
+export const byRole = (page, role, name) =>
+  page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, { timeout: LIMIT });
