@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/secret_store.h"
+
+namespace trovik::test {
+
+// Secrets in memory, answering at once. `refuse` makes every call fail as a locked or
+// missing secret service would.
+class MemorySecretStore : public SecretStore {
+ public:
+  Task<std::optional<std::string>> read(std::string key) override {
+    ++reads;
+    if (refuse) co_return std::nullopt;
+    auto it = values.find(key);
+    if (it == values.end()) co_return std::nullopt;
+    co_return it->second;
+  }
+  Task<bool> write(std::string key, std::string value) override {
+    if (refuse) co_return false;
+    values[key] = value;
+    co_return true;
+  }
+  Task<bool> remove(std::string key) override {
+    if (refuse) co_return false;
+    values.erase(key);
+    co_return true;
+  }
+
+  std::map<std::string, std::string> values;
+  bool refuse = false;
+  int reads = 0;
+};
+
+}  // namespace trovik::test
