@@ -6,7 +6,7 @@
 
 #include "core/secret_store.h"
 
-namespace trovik::test {
+namespace trovik::testing {
 
 // Secrets in memory, answering at once. `refuse` makes every call fail as a locked or
 // missing secret service would.
@@ -35,4 +35,4 @@ class MemorySecretStore : public SecretStore {
   int reads = 0;
 };
 
-}  // namespace trovik::test
+}  // namespace trovik::testing
