@@ -182,12 +182,12 @@ Task<void> RealtimeClient::join(std::uint64_t channelId) {
       channel->state != Channel::State::Joining)
     co_return;
   channel->joinRef = nextRef();
-  send(channel->topic, "phx_join", joinPayload(channel->spec, token), channel->joinRef,
-       channel->joinRef);
   channel->joinTimer.start(JOIN_TIMEOUT, [this] {
     log_.log("backend: realtime join timed out");
     dropSocket("Timed out joining the channel.");
   });
+  send(channel->topic, "phx_join", joinPayload(channel->spec, token), channel->joinRef,
+       channel->joinRef);
 }
 
 void RealtimeClient::receive(std::uint64_t generation, const std::string& text) {

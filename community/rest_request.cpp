@@ -25,6 +25,19 @@ const char* methodOf(Verb verb) {
   return "GET";
 }
 
+// The select list without the spaces written for reading ("id, name"), as the server wants
+// it; spaces inside double quotes belong to a name and stay.
+std::string compactColumns(const std::string& columns) {
+  std::string out;
+  bool quoted = false;
+  for (const char c : columns) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == ' ' || c == '\t' || c == '\n')) continue;
+    out += c;
+  }
+  return out;
+}
+
 void addParam(std::string& query, std::string_view name, std::string_view value) {
   query += query.empty() ? '?' : '&';
   query += percentEncode(name);
@@ -34,7 +47,7 @@ void addParam(std::string& query, std::string_view name, std::string_view value)
 
 std::string queryString(const TableQuery& q) {
   std::string out;
-  if (q.verb == Verb::Select || q.returning) addParam(out, "select", q.columns);
+  if (q.verb == Verb::Select || q.returning) addParam(out, "select", compactColumns(q.columns));
   if (q.verb == Verb::Upsert && !q.onConflict.empty()) addParam(out, "on_conflict", q.onConflict);
   for (const auto& f : q.filters) addParam(out, f.column, f.op + "." + f.value);
   if (!q.orderColumn.empty())
