@@ -1,0 +1,36 @@
+#include "community/backend_http.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "community/backend_error.h"
+
+namespace trovik::community {
+
+std::string rootUrl(const BackendSettings& settings) {
+  std::string url = settings.baseUrl;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  return url;
+}
+
+HttpHeaders projectHeaders(const BackendSettings& settings, const std::string& bearer) {
+  return {{"apikey", settings.anonKey}, {"Authorization", "Bearer " + bearer}};
+}
+
+std::string headerValue(const HttpHeaders& headers, std::string_view name) {
+  const auto same = [&](const std::string& candidate) {
+    return std::equal(candidate.begin(), candidate.end(), name.begin(), name.end(),
+                      [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+  };
+  for (const auto& [key, value] : headers)
+    if (same(key)) return value;
+  return {};
+}
+
+Task<BackendResult<HttpResponse>> sendRequest(HttpTransport& http, HttpRequest request) {
+  auto answer = co_await http.send(std::move(request));
+  if (!answer) co_return fail(transportError(answer.error()));
+  co_return std::move(answer).value();
+}
+
+}  // namespace trovik::community

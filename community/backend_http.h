@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "community/backend.h"
+#include "community/backend_settings.h"
+#include "core/http_transport.h"
+
+namespace trovik::community {
+
+// The project root without a trailing "/", so paths join with one slash.
+std::string rootUrl(const BackendSettings& settings);
+
+// apikey and Authorization, which every REST, auth and function call carries: the bearer is
+// the user's access token when signed in, else the anonymous key.
+HttpHeaders projectHeaders(const BackendSettings& settings, const std::string& bearer);
+
+// The value of a header (names compared without case), or "" when absent.
+std::string headerValue(const HttpHeaders& headers, std::string_view name);
+
+// Sends one request; a request that got no answer becomes a BackendError of status 0.
+Task<BackendResult<HttpResponse>> sendRequest(HttpTransport& http, HttpRequest request);
+
+}  // namespace trovik::community
