@@ -1,0 +1,146 @@
+// The secret store against a real secret service: GNOME Keyring on a private session bus
+// started for each case (no service activation, so nothing else can appear on it), and the
+// fallback to the private file when no secret service is on the bus or there is no bus.
+// The store runs in a process of its own (secret_store_check), since the secret service
+// client keeps its first bus connection for the life of a process.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/host_update/qt_core_app.h"
+
+namespace {
+
+constexpr const char* SECRET = R"({"access_token":"eyJ.very-secret","refresh_token":"r-9"})";
+
+// A session bus that only knows the names its clients take.
+constexpr const char* BUS_CONFIG = R"(<!DOCTYPE busconfig PUBLIC
+ "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen><auth>EXTERNAL</auth>
+ <policy context="default"><allow user="*"/><allow own="*"/><allow send_type="method_call"/>
+  <allow send_destination="*"/><allow receive_sender="*"/></policy></busconfig>
+)";
+
+enum class Bus { WithKeyring, WithoutSecretService, None };
+
+struct CheckRun {
+  int exitCode = -1;
+  QStringList lines;
+  bool has(const QString& line) const { return lines.contains(line); }
+};
+
+class KeychainSecretStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    trovik::testing::qtCoreApp();
+    for (const char* dir : {"home", "data", "run", "config"})
+      QDir(temp.path()).mkpath(QString::fromLatin1(dir));
+    QFile::setPermissions(path("run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile conf(path("bus.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write(BUS_CONFIG);
+  }
+
+  QString path(const char* name) const { return temp.filePath(QString::fromLatin1(name)); }
+
+  // Runs secret_store_check on the given bus with a private home for the keyring.
+  CheckRun check(Bus bus) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), path("home"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), path("data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("run"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), path("home"));
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
+                             "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION"})
+      env.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(env);
+    const QStringList checkArgs{QStringLiteral(SECRET_STORE_CHECK), path("config"),
+                                QStringLiteral("com.trovik.dabber.desktop.test"),
+                                QString::fromLatin1(SECRET)};
+    if (bus == Bus::None) {
+      process.start(checkArgs.front(), checkArgs.mid(1));
+    } else {
+      // Unlocking a fresh keyring with a password on standard input creates it unlocked. The
+      // daemon is stopped by its process id (asked of the bus) once the check has run.
+      const QString script =
+          bus == Bus::WithKeyring
+              ? QStringLiteral(
+                    "echo -n pass | " GNOME_KEYRING_DAEMON
+                    " --unlock --components=secrets >/dev/null || exit 9\n"
+                    "keyring=$(dbus-send --session --print-reply=literal"
+                    " --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID"
+                    " string:org.freedesktop.secrets | awk '{print $2}')\n"
+                    "\"$@\"; status=$?\n"
+                    "kill \"$keyring\"\n"
+                    "exit $status\n")
+              : QStringLiteral("exec \"$@\"");
+      process.start(
+          QStringLiteral(DBUS_RUN_SESSION),
+          QStringList{QStringLiteral("--config-file=") + path("bus.conf"), QStringLiteral("--"),
+                      QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh")} +
+              checkArgs);
+    }
+    CheckRun run;
+    if (!process.waitForFinished(30000)) {
+      process.kill();
+      process.waitForFinished();
+      ADD_FAILURE() << "secret_store_check did not finish";
+      return run;
+    }
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    run.lines += QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'));
+    return run;
+  }
+
+  void expectNoSecretLogged(const CheckRun& run) {
+    for (const QString& line : run.lines) {
+      if (!line.startsWith(QStringLiteral("log: "))) continue;
+      EXPECT_FALSE(line.contains(QStringLiteral("very-secret"))) << line.toStdString();
+    }
+  }
+
+  QTemporaryDir temp;
+};
+
+TEST_F(KeychainSecretStoreTest, SecretsGoToTheKeyringWhenASecretServiceAnswers) {
+  const CheckRun run = check(Bus::WithKeyring);
+  ASSERT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(run.has(QStringLiteral("chosen keychain")));
+  EXPECT_TRUE(run.has(QStringLiteral("written 1")));
+  EXPECT_TRUE(run.has(QStringLiteral("read ") + QString::fromLatin1(SECRET)));
+  EXPECT_TRUE(run.has(QStringLiteral("in keychain ") + QString::fromLatin1(SECRET)));
+  EXPECT_TRUE(run.has(QStringLiteral("removed 1")));
+  EXPECT_TRUE(run.has(QStringLiteral("after (absent)")));
+  EXPECT_TRUE(
+      run.has(QStringLiteral("log: secrets: keeping secrets in the system's secret service")));
+  EXPECT_FALSE(QFile::exists(path("config") + QStringLiteral("/secrets.json")));
+  expectNoSecretLogged(run);
+}
+
+TEST_F(KeychainSecretStoreTest, SecretsGoToThePrivateFileWithoutASecretService) {
+  for (const Bus bus : {Bus::WithoutSecretService, Bus::None}) {
+    const CheckRun run = check(bus);
+    const std::string all = run.lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(run.exitCode, 0) << all;
+    EXPECT_TRUE(run.has(QStringLiteral("chosen file"))) << all;
+    EXPECT_TRUE(run.has(QStringLiteral("written 1"))) << all;
+    EXPECT_TRUE(run.has(QStringLiteral("read ") + QString::fromLatin1(SECRET))) << all;
+    EXPECT_TRUE(run.has(QStringLiteral("in keychain (absent)"))) << all;
+    EXPECT_TRUE(run.has(QStringLiteral("after (absent)"))) << all;
+    EXPECT_TRUE(run.has(
+        QStringLiteral("log: secrets: no secret service, keeping secrets in a private file")))
+        << all;
+    EXPECT_TRUE(QFile::exists(path("config") + QStringLiteral("/secrets.json"))) << all;
+    expectNoSecretLogged(run);
+  }
+}
+
+}  // namespace
