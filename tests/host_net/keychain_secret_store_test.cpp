@@ -32,6 +32,7 @@ struct CheckRun {
   int exitCode = -1;
   QStringList lines;
   bool has(const QString& line) const { return lines.contains(line); }
+  qsizetype count(const QString& line) const { return lines.count(line); }
 };
 
 class KeychainSecretStoreTest : public ::testing::Test {
@@ -113,14 +114,15 @@ class KeychainSecretStoreTest : public ::testing::Test {
 TEST_F(KeychainSecretStoreTest, SecretsGoToTheKeyringWhenASecretServiceAnswers) {
   const CheckRun run = check(Bus::WithKeyring);
   ASSERT_EQ(run.exitCode, 0) << run.lines.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(run.has(QStringLiteral("concurrent written 1")));
   EXPECT_TRUE(run.has(QStringLiteral("chosen keychain")));
   EXPECT_TRUE(run.has(QStringLiteral("written 1")));
   EXPECT_TRUE(run.has(QStringLiteral("read ") + QString::fromLatin1(SECRET)));
   EXPECT_TRUE(run.has(QStringLiteral("in keychain ") + QString::fromLatin1(SECRET)));
   EXPECT_TRUE(run.has(QStringLiteral("removed 1")));
   EXPECT_TRUE(run.has(QStringLiteral("after (absent)")));
-  EXPECT_TRUE(
-      run.has(QStringLiteral("log: secrets: keeping secrets in the system's secret service")));
+  EXPECT_EQ(
+      run.count(QStringLiteral("log: secrets: keeping secrets in the system's secret service")), 1);
   EXPECT_FALSE(QFile::exists(path("config") + QStringLiteral("/secrets.json")));
   expectNoSecretLogged(run);
 }
@@ -130,13 +132,15 @@ TEST_F(KeychainSecretStoreTest, SecretsGoToThePrivateFileWithoutASecretService) 
     const CheckRun run = check(bus);
     const std::string all = run.lines.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(run.exitCode, 0) << all;
+    EXPECT_TRUE(run.has(QStringLiteral("concurrent written 1"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("chosen file"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("written 1"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("read ") + QString::fromLatin1(SECRET))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("in keychain (absent)"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("after (absent)"))) << all;
-    EXPECT_TRUE(run.has(
-        QStringLiteral("log: secrets: no secret service, keeping secrets in a private file")))
+    EXPECT_EQ(run.count(QStringLiteral(
+                  "log: secrets: no secret service, keeping secrets in a private file")),
+              1)
         << all;
     EXPECT_TRUE(QFile::exists(path("config") + QStringLiteral("/secrets.json"))) << all;
     expectNoSecretLogged(run);

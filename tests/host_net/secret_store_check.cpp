@@ -3,8 +3,9 @@
 // service client keeps its bus connection for the life of the process.
 //
 // Usage: secret_store_check <config-folder> <service-name> <secret>
-// Prints one line per step ("chosen file", "written 1", "read <secret>", ...) and every
-// log line of the store as "log: <line>".
+// First makes two calls at once, before the store is chosen, then runs the steps one by one.
+// Prints one line per step ("concurrent written 1", "chosen file", "read <secret>", ...) and
+// every log line of the store as "log: <line>".
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -56,13 +57,24 @@ int main(int argc, char** argv) {
   const QString service = QString::fromLocal8Bit(argv[2]);
   host::net::SystemSecretStore store(QString::fromLocal8Bit(argv[1]), log, service);
   host::net::KeychainSecretStore direct(log, service);
+  // Two calls at once, before the store is chosen: one chooses, the other waits for it.
+  Task<bool> first = store.write("switch2_social_recovery", "ABCDE-FGHJK-MNPQR-STUVW");
+  Task<std::optional<std::string>> second = store.read("switch2_social_recovery");
+  first.start();
+  second.start();
   Task<void> task = exercise(store, direct, argv[3]);
-  task.start();
   QTimer limit;
   QObject::connect(&limit, &QTimer::timeout, &app, [] { QCoreApplication::exit(3); });
   limit.start(20000);
   QTimer poll;
-  QObject::connect(&poll, &QTimer::timeout, &app, [&task] {
+  bool exercising = false;
+  QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+    if (!exercising) {
+      if (!first.done() || !second.done()) return;
+      std::cout << "concurrent written " << first.result() << std::endl;
+      exercising = true;
+      task.start();
+    }
     if (task.done()) QCoreApplication::exit(0);
   });
   poll.start(10);
