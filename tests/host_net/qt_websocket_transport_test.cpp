@@ -126,5 +126,18 @@ TEST_F(QtWebSocketTransportTest, OpeningFailsWithTheReason) {
   EXPECT_EQ(closes, 0);
 }
 
+// A server that accepts the connection and never answers the handshake: the open limit
+// ends the wait.
+TEST_F(QtWebSocketTransportTest, OpeningGivesUpAfterItsLimit) {
+  QTcpServer silent;
+  silent.listen(QHostAddress::LocalHost, 0);
+  QtWebSocketTransport quick{clock, 200ms};
+  auto opened = testing::runInLoop(
+      quick.open(QStringLiteral("ws://127.0.0.1:%1/x").arg(silent.serverPort()).toStdString(), {}));
+  ASSERT_TRUE(opened);
+  ASSERT_FALSE(*opened);
+  EXPECT_EQ(opened->error(), "no answer in time");
+}
+
 }  // namespace
 }  // namespace trovik::host::net
