@@ -68,25 +68,11 @@ class KeychainSecretStoreTest : public ::testing::Test {
     if (bus == Bus::None) {
       process.start(checkArgs.front(), checkArgs.mid(1));
     } else {
-      // Unlocking a fresh keyring with a password on standard input creates it unlocked. The
-      // daemon is stopped by its process id (asked of the bus) once the check has run.
-      const QString script =
-          bus == Bus::WithKeyring
-              ? QStringLiteral(
-                    "echo -n pass | " GNOME_KEYRING_DAEMON
-                    " --unlock --components=secrets >/dev/null || exit 9\n"
-                    "keyring=$(dbus-send --session --print-reply=literal"
-                    " --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetConnectionUnixProcessID"
-                    " string:org.freedesktop.secrets | awk '{print $2}')\n"
-                    "\"$@\"; status=$?\n"
-                    "kill \"$keyring\"\n"
-                    "exit $status\n")
-              : QStringLiteral("exec \"$@\"");
-      process.start(
-          QStringLiteral(DBUS_RUN_SESSION),
-          QStringList{QStringLiteral("--config-file=") + path("bus.conf"), QStringLiteral("--"),
-                      QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh")} +
-              checkArgs);
+      QStringList command{QStringLiteral("--config-file=") + path("bus.conf"),
+                          QStringLiteral("--")};
+      if (bus == Bus::WithKeyring)
+        command << QStringLiteral(WITH_KEYRING) << QStringLiteral(GNOME_KEYRING_DAEMON);
+      process.start(QStringLiteral(DBUS_RUN_SESSION), command + checkArgs);
     }
     CheckRun run;
     if (!process.waitForFinished(30000)) {
