@@ -57,7 +57,7 @@ Result<HttpResponse> answerOf(QNetworkReply& reply) {
 QtHttpTransport::QtHttpTransport(Clock& clock) : clock_(clock) {}
 
 Task<Result<HttpResponse>> QtHttpTransport::send(HttpRequest request) {
-  const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
+  const QUrl url(QString::fromStdString(request.url));
   if (!url.isValid() ||
       (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http")))
     co_return fail("not a web address");

@@ -36,7 +36,7 @@ QtWebSocketTransport::QtWebSocketTransport(Clock& clock, Duration openLimit)
 
 Task<Result<std::unique_ptr<WebSocketConnection>>> QtWebSocketTransport::open(
     std::string url, WebSocketHandlers handlers) {
-  const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+  const QUrl address(QString::fromStdString(url));
   if (!address.isValid() ||
       (address.scheme() != QStringLiteral("wss") && address.scheme() != QStringLiteral("ws")))
     co_return fail("not a WebSocket address");

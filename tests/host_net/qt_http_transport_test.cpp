@@ -40,18 +40,21 @@ std::string header(const HttpResponse& response, const std::string& name) {
 
 TEST_F(QtHttpTransportTest, MethodHeadersAndBodyReachTheServerAndTheAnswerComesBack) {
   CannedHttpServer server({"201 Created", {"Content-Range: 0-0/1"}, R"([{"id":1}])", false});
-  const auto answer = send({"PATCH",
-                            server.url(QStringLiteral("/rest/v1/profiles?id=eq.7")).toStdString(),
-                            {{"apikey", "anon-key"}, {"Content-Type", "application/json"}},
-                            R"({"show_on_global":true})",
-                            5s});
+  const auto answer = send(
+      {"PATCH",
+       server.url(QStringLiteral(R"(/rest/v1/profiles?id=eq.7&name=in.("a b"))")).toStdString(),
+       {{"apikey", "anon-key"}, {"Content-Type", "application/json"}},
+       R"({"show_on_global":true})",
+       5s});
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(answer->status, 201);
   EXPECT_EQ(answer->body, R"([{"id":1}])");
   EXPECT_EQ(header(*answer, "content-range"), "0-0/1");
   ASSERT_EQ(server.requests().size(), 1);
   const QByteArray request = server.requests().front();
-  EXPECT_TRUE(request.startsWith("PATCH /rest/v1/profiles?id=eq.7 HTTP/1.1\r\n")) << request.data();
+  EXPECT_TRUE(
+      request.startsWith("PATCH /rest/v1/profiles?id=eq.7&name=in.(%22a%20b%22) HTTP/1.1\r\n"))
+      << request.data();
   EXPECT_TRUE(request.contains("\r\napikey: anon-key\r\n")) << request.data();
   EXPECT_TRUE(request.contains("\r\nContent-Type: application/json\r\n")) << request.data();
   EXPECT_TRUE(request.endsWith("\r\n\r\n{\"show_on_global\":true}")) << request.data();
