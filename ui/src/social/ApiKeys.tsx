@@ -99,12 +99,7 @@ export function ApiKeys({ state, host }: ApiKeysProps) {
           spellCheck={false}
           disabled={locked}
         />
-        <fieldset
-          className={styles.scopes}
-          role="radiogroup"
-          aria-labelledby="remote-scope-legend"
-          disabled={locked}
-        >
+        <fieldset className={styles.scopes} role="radiogroup" aria-labelledby="remote-scope-legend">
           <legend id="remote-scope-legend">What the key can do</legend>
           <div className={styles.choices}>
             {REMOTE_SCOPES.map((s) => {
@@ -121,6 +116,7 @@ export function ApiKeys({ state, host }: ApiKeysProps) {
                     name="remote-scope"
                     value={s.value}
                     checked={s.value === scope}
+                    disabled={locked}
                     onChange={() => setScope(s.value)}
                   />
                   {s.label}
