@@ -131,6 +131,18 @@ describe("SocialView account states", () => {
   });
 });
 
+describe("moving between panes", () => {
+  it("puts the focus on the new pane's heading", () => {
+    const { rerender } = setup({ pane: "gate" });
+    expect(document.activeElement).toBe(screen.getByRole("heading", { level: 1 }));
+    fireEvent.click(button("I already have a recovery code"));
+    rerender({ pane: "restore" });
+    expect(document.activeElement).toBe(
+      screen.getByRole("heading", { name: "Enter your recovery code" }),
+    );
+  });
+});
+
 describe("restore pane", () => {
   const field = () => screen.getByRole("textbox", { name: "Recovery code" }) as HTMLInputElement;
 

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type ReactNode } from "react";
+import { useEffect, useId, useRef, type ReactNode, type RefObject } from "react";
 import type { SocialState, SocialTab } from "../contract/social";
 import { GatePane } from "./GatePane";
 import { LeaderboardPlaceholder } from "./LeaderboardPlaceholder";
@@ -31,9 +31,11 @@ export function SocialView({ state, host, onClose, advanced }: SocialViewProps) 
   const heading = useRef<HTMLHeadingElement>(null);
   useEffect(() => heading.current?.focus({ preventScroll: true }), []);
   const ids = useId();
+  const body = useRef<HTMLDivElement>(null);
+  usePaneFocus(state?.pane, body);
   const identity = state?.pane === "signed_in" ? state.identity : null;
   return (
-    <div className={styles.view}>
+    <div className={styles.view} ref={body}>
       <header className={styles.top}>
         <h1 ref={heading} tabIndex={-1}>
           Social
@@ -80,6 +82,22 @@ export function SocialView({ state, host, onClose, advanced }: SocialViewProps) 
       )}
     </div>
   );
+}
+
+// When the account's state moves to another pane, the pane's heading takes the focus, so
+// the focus is not lost with the button that was pressed on the pane before.
+function usePaneFocus(pane: string | undefined, body: RefObject<HTMLDivElement | null>) {
+  const shown = useRef(pane);
+  useEffect(() => {
+    if (shown.current === pane) return;
+    const first = shown.current === undefined;
+    shown.current = pane;
+    if (first) return;
+    const title = body.current?.querySelector<HTMLElement>("h2");
+    if (!title) return;
+    title.tabIndex = -1;
+    title.focus({ preventScroll: true });
+  }, [pane, body]);
 }
 
 // The pane of every state before signing in.
