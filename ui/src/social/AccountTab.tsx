@@ -62,10 +62,12 @@ export function AccountTab({ identity, busy, hasRecoveryCode, host }: AccountTab
               >
                 {deleting ? "Deleting…" : "Yes, delete everything"}
               </button>
+              {/* The safe choice takes the focus when the box opens. */}
               <button
                 type="button"
                 disabled={busy || deleting}
                 onClick={() => setConfirming(false)}
+                autoFocus
               >
                 Cancel
               </button>

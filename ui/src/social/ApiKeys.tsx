@@ -174,7 +174,8 @@ function KeyRow({ item, busy, confirming, onDelete, onConfirm, onKeep }: KeyRowP
             >
               Delete
             </button>
-            <button type="button" className={pane.small} onClick={onKeep}>
+            {/* The safe choice takes the focus, so a second key press keeps the key. */}
+            <button type="button" className={pane.small} onClick={onKeep} autoFocus>
               Keep
             </button>
           </>

@@ -179,6 +179,7 @@ describe("RemotePane", () => {
     const row = screen.getByRole("listitem", { name: "Key 2" });
     expect(within(row).getByText("Read only · …Zz9q · used 3m ago")).toBeTruthy();
     fireEvent.click(within(row).getByRole("button", { name: "Delete" }));
+    expect(document.activeElement).toBe(within(row).getByRole("button", { name: "Keep" }));
     fireEvent.click(within(row).getByRole("button", { name: "Keep" }));
     expect(within(row).queryByRole("button", { name: "Keep" })).toBeNull();
     expect(host.revokeKey).not.toHaveBeenCalled();
