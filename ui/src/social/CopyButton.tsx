@@ -1,5 +1,4 @@
-import { useCopied } from "./useCopied";
-import { REMOTE_COPIED_MS } from "./remoteFormat";
+import { REMOTE_COPIED_MS, useCopied } from "./useCopied";
 
 export interface CopyButtonProps {
   text: string;

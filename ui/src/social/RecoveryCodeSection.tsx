@@ -1,9 +1,8 @@
 import { useState } from "react";
 import styles from "./Pane.module.css";
 import { maskRecoveryCode } from "./recoveryCode";
-import { SOCIAL_COPIED_MS } from "./ShowCodePane";
 import type { SocialHost } from "./socialHost";
-import { useCopied } from "./useCopied";
+import { SOCIAL_COPIED_MS, useCopied } from "./useCopied";
 
 // Every recovery code has this shape; masked, it shows only the group separators.
 const CODE_SHAPE = "XXXXX-XXXXX-XXXXX-XXXXX";

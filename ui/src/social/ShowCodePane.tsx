@@ -3,9 +3,7 @@ import { ErrorLine } from "./ErrorLine";
 import styles from "./Pane.module.css";
 import { PrivacyToggles } from "./PrivacyToggles";
 import type { SocialHost } from "./socialHost";
-import { useCopied } from "./useCopied";
-
-export const SOCIAL_COPIED_MS = 1800;
+import { SOCIAL_COPIED_MS, useCopied } from "./useCopied";
 
 export interface ShowCodePaneProps {
   code: string;

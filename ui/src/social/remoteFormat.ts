@@ -2,7 +2,6 @@
 
 export const KEY_LIMIT = 10;
 export const KEY_NAME_MAX = 40;
-export const REMOTE_COPIED_MS = 1500;
 const WARNING_SHARE = 0.8;
 
 const grouping = new Intl.NumberFormat("en-US", { maximumFractionDigits: 0 });

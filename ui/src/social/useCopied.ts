@@ -1,5 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 
+// How long "Copied" stays: the account panes and the remote control pane differ.
+export const SOCIAL_COPIED_MS = 1800;
+export const REMOTE_COPIED_MS = 1500;
+
 // A copy button's "Copied" mark: `copy` puts the text on the clipboard and, when that
 // worked, sets the mark for `shownMs`. Resolves whether the copy worked.
 export function useCopied(
