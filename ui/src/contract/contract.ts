@@ -8,18 +8,26 @@ import controller from "./controller.json";
 import curve from "./curve.json";
 import extras from "./extras.json";
 import shell from "./page_contract.json";
+import remote from "./remote.json";
+import type { RemoteState } from "./remote";
+import social from "./social.json";
+import type { SocialState } from "./social";
 
 // Every declaration file's commands and events, merged.
 type Commands = typeof shell.commands &
   typeof controller.commands &
   typeof curve.commands &
   typeof alerts.commands &
-  typeof extras.commands;
+  typeof extras.commands &
+  typeof social.commands &
+  typeof remote.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
   typeof alerts.events &
-  typeof extras.events;
+  typeof extras.events &
+  typeof social.events &
+  typeof remote.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -121,4 +129,6 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "controller:state": ControllerState;
   "share:progress": ShareProgress;
   "profile:progress": { profile: number; text: string };
+  "social:state": SocialState;
+  "remote:state": RemoteState;
 }

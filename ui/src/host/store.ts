@@ -1,6 +1,6 @@
 // The page's one store of what the host reports: the rig record (the whole record once,
 // then every patch), the connect flow, the device chooser, the activity notice, the
-// window's own state and the app settings. Components subscribe to the slice they draw, so
+// window's own state, the app settings, the Social view and the remote control pane. Components subscribe to the slice they draw, so
 // a battery patch re-renders what shows the battery and nothing else.
 import { useCallback, useRef, useSyncExternalStore } from "react";
 import type {
@@ -13,6 +13,8 @@ import type {
   UiState,
 } from "../contract/contract";
 import type { ControllerState } from "../contract/controller";
+import type { RemoteState } from "../contract/remote";
+import type { SocialState } from "../contract/social";
 import { invoke, listen } from "./bridge";
 
 export interface PageState {
@@ -23,6 +25,8 @@ export interface PageState {
   shell: ShellState | null;
   settings: AppSettings | null;
   controller: ControllerState | null;
+  social: SocialState | null;
+  remote: RemoteState | null;
 }
 
 const INITIAL: PageState = {
@@ -33,6 +37,8 @@ const INITIAL: PageState = {
   shell: null,
   settings: null,
   controller: null,
+  social: null,
+  remote: null,
 };
 
 let state: PageState = INITIAL;
@@ -65,6 +71,8 @@ export function connectStore(): () => void {
     listen("shell:state", (shell) => updatePageState({ shell })),
     listen("settings:changed", ({ settings }) => updatePageState({ settings })),
     listen("controller:state", (controller) => updatePageState({ controller })),
+    listen("social:state", (social) => updatePageState({ social })),
+    listen("remote:state", (remote) => updatePageState({ remote })),
   ];
   invoke<RigState>("rig_get_state").then(
     (rig) => updatePageState({ rig }),

@@ -1,32 +1,22 @@
-import { useEffect, useRef } from "react";
+import { useEffect } from "react";
+import { usePage } from "../host/store";
+import { RemotePanel } from "../social/RemotePanel";
+import { hostSocial } from "../social/socialHost";
+import { SocialView } from "../social/SocialView";
 import { LAYER } from "./layers";
 import styles from "./SocialLayer.module.css";
 
 // The community view: a full-window layer above the controller, which keeps running
-// underneath. Its close control returns to the controller.
+// underneath. It asks for the view's state when it opens; its close control returns to the
+// controller.
 export function SocialLayer({ onClose }: { onClose: () => void }) {
-  const heading = useRef<HTMLHeadingElement>(null);
-  useEffect(() => heading.current?.focus({ preventScroll: true }), []);
+  const social = usePage((s) => s.social);
+  useEffect(() => {
+    hostSocial.load().catch((e: Error) => console.error(e.message));
+  }, []);
   return (
-    <section
-      className={styles.layer}
-      style={{ zIndex: LAYER.social }}
-      aria-labelledby="social-title"
-    >
-      <header className={styles.top}>
-        <h1 id="social-title" ref={heading} tabIndex={-1}>
-          Social
-        </h1>
-        <button
-          type="button"
-          className={styles.close}
-          aria-label="Close social"
-          title="Close"
-          onClick={onClose}
-        >
-          ×
-        </button>
-      </header>
+    <section className={styles.layer} style={{ zIndex: LAYER.social }} aria-label="Social">
+      <SocialView state={social} host={hostSocial} onClose={onClose} advanced={<RemotePanel />} />
     </section>
   );
 }
