@@ -83,7 +83,10 @@ class BackendFixture : public ::testing::Test {
   T now(Task<T> task) {
     task.start();
     clock.runDue();
-    EXPECT_TRUE(task.done());
+    if (!task.done()) {
+      ADD_FAILURE() << "the call is still waiting";
+      std::abort();
+    }
     return task.result();
   }
 };

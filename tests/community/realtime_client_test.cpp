@@ -40,8 +40,11 @@ class Realtime : public BackendFixture {
             {"payload",
              {{"ids", {1}},
               {"data",
-               {{"schema", "public"}, {"table", "remote_commands"}, {"type", type},
-                {"record", record}, {"errors", nullptr}}}}}};
+               {{"schema", "public"},
+                {"table", "remote_commands"},
+                {"type", type},
+                {"record", record},
+                {"errors", nullptr}}}}}};
   }
 };
 
@@ -66,10 +69,11 @@ TEST_F(Realtime, JoinsWithTheChangeFeedAndTheUsersToken) {
                            "filter":"user_id=eq.u1"}],
       "private":false},"access_token":"access-1"})"));
 
-  sockets.push({{"topic", "realtime:remote-u1"},
-                {"event", "phx_reply"},
-                {"ref", join["ref"]},
-                {"payload", {{"status", "ok"}, {"response", {{"postgres_changes", Json::array()}}}}}});
+  sockets.push(
+      {{"topic", "realtime:remote-u1"},
+       {"event", "phx_reply"},
+       {"ref", join["ref"]},
+       {"payload", {{"status", "ok"}, {"response", {{"postgres_changes", Json::array()}}}}}});
   EXPECT_FALSE(subscribed.done()) << "rows are sure to arrive only once the feed is ready";
   sockets.push({{"topic", "realtime:remote-u1"},
                 {"event", "system"},
@@ -88,12 +92,12 @@ TEST_F(Realtime, AJoinWithoutAFeedNeedsOnlyTheReplyAndARefusalCarriesTheReason) 
   EXPECT_EQ(join["payload"]["access_token"], "anon-key");
   EXPECT_EQ(join["payload"]["config"]["broadcast"]["self"], true);
   EXPECT_EQ(join["payload"]["config"]["postgres_changes"], Json::array());
-  sockets.push({{"topic", "realtime:rig:abc"},
-                {"event", "phx_reply"},
-                {"ref", join["ref"]},
-                {"payload",
-                 {{"status", "error"},
-                  {"response", {{"reason", "InvalidJWTToken: Token has expired"}}}}}});
+  sockets.push(
+      {{"topic", "realtime:rig:abc"},
+       {"event", "phx_reply"},
+       {"ref", join["ref"]},
+       {"payload",
+        {{"status", "error"}, {"response", {{"reason", "InvalidJWTToken: Token has expired"}}}}}});
   ASSERT_TRUE(subscribed.done());
   EXPECT_EQ(subscribed.result().error().message, "InvalidJWTToken: Token has expired");
   sockets.drop();
@@ -112,7 +116,7 @@ TEST_F(Realtime, InsertsReachTheChannelOfTheirTopicOnly) {
   sockets.push(insertOf("realtime:remote-u1", {{"id", 8}}, "UPDATE"));
   sockets.push(insertOf("realtime:remote-u1", {{"id", 9}}));
   EXPECT_EQ(inserts, (std::vector<std::pair<std::string, Json>>{{"remote-u2", {{"id", 7}}},
-                                                                  {"remote-u1", {{"id", 9}}}}));
+                                                                {"remote-u1", {{"id", 9}}}}));
 }
 
 TEST_F(Realtime, BroadcastsGoOnTheJoinedChannelOnly) {
@@ -211,6 +215,30 @@ TEST_F(Realtime, DestroyingAChannelLeavesIt) {
   EXPECT_EQ(leaves[0]["join_ref"], joinRef);
   sockets.push(insertOf("realtime:remote-u1", {{"id", 1}}));
   EXPECT_TRUE(inserts.empty());
+}
+
+TEST_F(Realtime, AChannelTheServerClosesIsJoinedAgainWithTheCurrentToken) {
+  signIn("access-1", "refresh-1");
+  auto channel = client->channel(commandFeed());
+  ASSERT_TRUE(join(*channel).ok());
+  sockets.push(
+      {{"topic", "realtime:remote-u1"},
+       {"event", "system"},
+       {"ref", nullptr},
+       {"payload",
+        {{"extension", "system"}, {"status", "error"}, {"message", "Token has expired"}}}});
+  sockets.push({{"topic", "realtime:remote-u1"},
+                {"event", "phx_close"},
+                {"ref", sockets.sentWith("phx_join").at(0)["ref"]},
+                {"payload", Json::object()}});
+  EXPECT_FALSE(channel->broadcast("state", Json::object()).ok());
+  clock.advance(1s);
+  clock.runDue();
+  const auto joins = sockets.sentWith("phx_join");
+  ASSERT_EQ(joins.size(), 2u);
+  EXPECT_EQ(sockets.opens, 1) << "the socket stays";
+  EXPECT_EQ(joins[1]["payload"]["access_token"], "access-1");
+  EXPECT_TRUE(channel->broadcast("state", Json::object()).ok());
 }
 
 TEST(RealtimeBackoff, StepsUpToTenSeconds) {
