@@ -74,7 +74,8 @@ std::optional<std::int64_t> parseIsoTime(std::string_view s) {
                             day{static_cast<unsigned>(d)}};
   if (!zone || !date.ok() || h > 23 || mi > 59 || sec > 60) return std::nullopt;
   const std::int64_t days = sys_days{date}.time_since_epoch().count();
-  const std::int64_t secs = days * 86400 + h * 3600 + mi * 60 + sec - *zone * 60;
+  const std::int64_t clock = std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + sec;
+  const std::int64_t secs = days * 86400 + clock - std::int64_t{*zone} * 60;
   return secs * 1000 + millis;
 }
 
