@@ -1,6 +1,7 @@
 #include "automation/automation_hub.h"
 
 #include "automation/activity.h"
+#include "core/civil_time.h"
 
 namespace trovik::automation {
 namespace {
@@ -12,7 +13,26 @@ Json failure(std::string text) {
   return answer;
 }
 
+Task<Json> answerGone() {
+  co_return failure(APP_ERROR);
+}
+
+Task<void> ignoreOutcome(Task<community::BackendResult<void>> call) {
+  (void)co_await call;
+}
+
 }  // namespace
+
+// One run of the remote half: from the start for a user to the stop.
+struct AutomationHub::RemoteRun {
+  std::optional<std::string> user;
+  RemotePublishGate gate;
+  std::unique_ptr<RemoteListener> listener;
+  std::unique_ptr<community::RealtimeChannel> channel;
+  bool joined = false;
+  // Destroyed with the run, so a start still waiting goes no further.
+  Task<void> starting;
+};
 
 AutomationHub::AutomationHub(Clock& clock, HostCommands& host, PreferenceStore& prefs,
                              RandomSource& random, Logger& log, AutomationFlags& flags,
@@ -26,12 +46,29 @@ AutomationHub::AutomationHub(Clock& clock, HostCommands& host, PreferenceStore& 
       context_(context),
       noticeTimer_(clock),
       localTimer_(clock),
-      remoteTimer_(clock) {}
+      remoteTimer_(clock),
+      userTimer_(clock) {}
 
 AutomationHub::~AutomationHub() {
   *alive_ = false;
   flagsSubscription_.reset();
+  userSubscription_.reset();
   stopInstance();
+}
+
+void AutomationHub::setRemoteService(RemoteService* service) {
+  remote_ = service;
+  userSubscription_.reset();
+  if (remote_ == nullptr) return;
+  // The backend may report a user change from inside a call the remote half is waiting on;
+  // restarting on the next loop turn never destroys that waiting start from within.
+  userSubscription_ = remote_->onUserChanged([this] {
+    userTimer_.start(Duration{0}, [this] {
+      if (!remoteActive_) return;
+      stopRemote();
+      startRemote();
+    });
+  });
 }
 
 void AutomationHub::start() {
@@ -66,20 +103,16 @@ void AutomationHub::startInstance() {
         });
     bridge_->start();
   }
-  if (remoteActive_ && remote_ != nullptr) {
-    publishRemote(true);
-    remoteTimer_.start(REMOTE_TEST_EVERY, [this] { testRemoteEvery(); });
-  }
+  if (remoteActive_) startRemote();
 }
 
 void AutomationHub::stopInstance() {
   if (bridge_) bridge_->stop();
   bridge_.reset();
   localTimer_.cancel();
-  remoteTimer_.cancel();
   noticeTimer_.cancel();
   setNotice(std::nullopt);
-  if (remoteActive_ && remote_ != nullptr) remote_->publishState(false, Json::object());
+  stopRemote();
   if (localActive_) publishLocalState(host_, clock_, false, Json::object()).detach();
   remoteActive_ = false;
   localActive_ = false;
@@ -99,11 +132,74 @@ void AutomationHub::publishLocalEvery() {
   localTimer_.start(LOCAL_PUBLISH_EVERY, [this] { publishLocalEvery(); });
 }
 
-void AutomationHub::publishRemote(bool forced) {
+void AutomationHub::startRemote() {
   if (remote_ == nullptr) return;
+  remoteRun_ = std::make_unique<RemoteRun>();
+  remoteRun_->starting = runRemote(*remoteRun_);
+  remoteRun_->starting.start();
+}
+
+// Without a user nothing runs. With one: the command relay, a publication at once and the
+// 1 s test; then the broadcast channel, which gets the current state as soon as it is
+// joined (publishing does not wait for it).
+Task<void> AutomationHub::runRemote(RemoteRun& run) {
+  std::optional<std::string> user = co_await remote_->signedInUser();
+  if (!user) co_return;
+  run.user = user;
+  run.listener =
+      remote_->listen(*user, [this, alive = std::weak_ptr<bool>(alive_)](Json row) -> Task<Json> {
+        if (alive.expired()) return answerGone();
+        return runRemoteRow(std::move(row));
+      });
+  publishRemote(true);
+  remoteTimer_.start(REMOTE_TEST_EVERY, [this] { testRemoteEvery(); });
+  community::BackendResult<std::string> channelId = co_await remote_->myChannel();
+  if (!channelId.ok() || channelId->empty()) co_return;
+  run.channel = remote_->stateChannel(*channelId);
+  community::BackendResult<void> joined = co_await run.channel->subscribe();
+  if (!joined.ok()) {
+    log_.log("broadcast channel didn't start: " + joined.error().message);
+    run.channel.reset();
+    co_return;
+  }
+  run.joined = true;
+  broadcastState(snapshot());
+}
+
+Task<Json> AutomationHub::runRemoteRow(Json row) {
+  const std::string action =
+      row.value("action", Json()).is_string() ? row["action"].get<std::string>() : std::string();
+  const Json keyName = row.value("key_name", Json());
+  std::string source = keyName.is_string() ? keyName.get<std::string>() : std::string();
+  Json args = row.value("args", Json());
+  Json answer = co_await handleCommand(action, std::move(args), std::move(source));
+  co_return answer;
+}
+
+// The backend hears "not live" only from a run that had a user to publish for.
+void AutomationHub::stopRemote() {
+  remoteTimer_.cancel();
+  if (!remoteRun_) return;
+  const bool published = remoteRun_->user.has_value();
+  remoteRun_.reset();
+  if (published) ignoreOutcome(remote_->publishState(false, Json::object())).detach();
+}
+
+void AutomationHub::publishRemote(bool forced) {
+  if (!remoteRun_ || !remoteRun_->user) return;
   Json snap = snapshot();
-  if (remoteGate_.due(remoteStateKey(snap), clock_.nowMs(), forced))
-    remote_->publishState(true, snap);
+  if (!remoteRun_->gate.due(remoteStateKey(snap), clock_.nowMs(), forced)) return;
+  ignoreOutcome(remote_->publishState(true, snap)).detach();
+  if (remoteRun_->joined) broadcastState(snap);
+}
+
+// Failures are ignored: the stored state still goes out through publishState.
+void AutomationHub::broadcastState(const Json& snapshot) {
+  Json payload = Json::object();
+  payload["online"] = true;
+  payload["state"] = snapshot;
+  payload["updated_at"] = isoUtc(clock_.nowMs());
+  (void)remoteRun_->channel->broadcast("state", std::move(payload));
 }
 
 void AutomationHub::testRemoteEvery() {

@@ -8,6 +8,7 @@
 #include "automation/automation_flags.h"
 #include "automation/local_bridge.h"
 #include "automation/remote_publish_gate.h"
+#include "automation/remote_service.h"
 #include "automation/rig_command_set.h"
 #include "core/clock.h"
 #include "core/host_commands.h"
@@ -18,17 +19,11 @@ namespace trovik::automation {
 
 inline constexpr const char* APP_ERROR = "The app hit an error running that.";
 
-// Remote control's transport as the hub needs it. Absent until remote control is built; the
-// hub then runs the local API alone.
-class RemoteChannel {
- public:
-  virtual ~RemoteChannel() = default;
-  virtual void publishState(bool enabled, const Json& snapshot) = 0;
-};
-
 // Runs the two automation channels: starts and stops them as their flags and the community
 // switch say, executes their commands through the rig command set, publishes the status
 // snapshot and raises the activity notice ("Local set profile 2 to 420°F") for 4 s.
+// Remote control runs only with a remote service and a signed-in user; it follows the
+// user as the backend reports sign-ins and sign-outs.
 class AutomationHub {
  public:
   using NoticeListener = std::function<void(const std::optional<std::string>&)>;
@@ -46,7 +41,8 @@ class AutomationHub {
   void start();
   // The community features switch: both channels need it on.
   void setCommunityOn(bool on);
-  void setRemoteChannel(RemoteChannel* channel) { remote_ = channel; }
+  // Remote control's service; without one the hub runs the local API alone.
+  void setRemoteService(RemoteService* service);
   void setNoticeListener(NoticeListener listener) { noticeListener_ = std::move(listener); }
 
   const std::optional<std::string>& notice() const { return notice_; }
@@ -62,7 +58,13 @@ class AutomationHub {
   void stopInstance();
   void publishLocal();
   void publishLocalEvery();
+  struct RemoteRun;
+  void startRemote();
+  void stopRemote();
+  Task<void> runRemote(RemoteRun& run);
+  Task<Json> runRemoteRow(Json row);
   void publishRemote(bool forced);
+  void broadcastState(const Json& snapshot);
   void testRemoteEvery();
   void setNotice(std::optional<std::string> text);
   Json snapshot();
@@ -74,7 +76,7 @@ class AutomationHub {
   Logger& log_;
   AutomationFlags& flags_;
   CommandContext& context_;
-  RemoteChannel* remote_ = nullptr;
+  RemoteService* remote_ = nullptr;
   NoticeListener noticeListener_;
 
   bool started_ = false;
@@ -86,8 +88,10 @@ class AutomationHub {
   Timer noticeTimer_;
   Timer localTimer_;
   Timer remoteTimer_;
+  Timer userTimer_;
+  Subscription userSubscription_;
   std::unique_ptr<LocalBridge> bridge_;
-  RemotePublishGate remoteGate_;
+  std::unique_ptr<RemoteRun> remoteRun_;
   // Commands outlive nothing: a command that finishes after the hub is gone answers without
   // touching it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

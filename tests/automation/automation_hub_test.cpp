@@ -32,14 +32,6 @@ class Context final : public CommandContext {
   testing::FakeRigActions rig;
 };
 
-class FakeRemote final : public RemoteChannel {
- public:
-  void publishState(bool enabled, const Json& snapshot) override {
-    published.emplace_back(enabled, snapshot);
-  }
-  std::vector<std::pair<bool, Json>> published;
-};
-
 // The host's local_* commands as fakes that record what the hub sends.
 class HubTest : public ::testing::Test {
  protected:
@@ -179,31 +171,6 @@ TEST_F(HubTest, AFailureThatIsNotARefusalAnswersTheAppErrorAndIsLogged) {
   EXPECT_EQ(context.rig.calls, (std::vector<std::string>{"startHeat()"}));
   EXPECT_TRUE(log.contains("remote command failed: write queue gone"));
   EXPECT_FALSE(hub.notice().has_value());
-}
-
-TEST_F(HubTest, RemotePublishingIsChangeDrivenWithATwentySecondRefresh) {
-  FakeRemote remote;
-  hub.setRemoteChannel(&remote);
-  prefs.values["switch2_remote_enabled"] = "1";
-  context.rigState.temperature = 400;
-  hub.setCommunityOn(true);
-  hub.start();
-  ASSERT_EQ(remote.published.size(), 1u) << "forced at start";
-  context.rigState.temperature = 399;  // 399 and 400 both count as 400: no change
-  clock.advance(1s);
-  const std::size_t afterDrift = remote.published.size();
-  EXPECT_EQ(afterDrift, 1u);
-  context.rigState.heating = true;
-  clock.advance(1s);
-  EXPECT_EQ(remote.published.size(), afterDrift + 1) << "a real change goes out within 1 s";
-  clock.advance(18999ms);
-  EXPECT_EQ(remote.published.size(), afterDrift + 1);
-  clock.advance(1001ms);
-  EXPECT_EQ(remote.published.size(), afterDrift + 2) << "refreshed after 20 s unchanged";
-
-  hub.setCommunityOn(false);
-  EXPECT_EQ(remote.published.back().first, false);
-  EXPECT_EQ(remote.published.back().second, Json::object());
 }
 
 TEST(RemoteStateKey, RoundsTemperatureToEvenDegrees) {

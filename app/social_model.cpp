@@ -1,0 +1,218 @@
+#include "app/social_model.h"
+
+#include "app/community_switch.h"
+#include "community/describe_error.h"
+
+namespace trovik::app {
+
+std::string_view socialPaneName(SocialPane pane) {
+  switch (pane) {
+    case SocialPane::NotConfigured:
+      return "not_configured";
+    case SocialPane::Checking:
+      return "checking";
+    case SocialPane::Gate:
+      return "gate";
+    case SocialPane::Restore:
+      return "restore";
+    case SocialPane::ShowCode:
+      return "show_code";
+    case SocialPane::SignedIn:
+      return "signed_in";
+  }
+  return "gate";
+}
+
+SocialModel::SocialModel(PreferenceStore& prefs, community::Backend& backend,
+                         community::Accounts& accounts)
+    : prefs_(prefs),
+      backend_(backend),
+      accounts_(accounts),
+      pane_(backend.configured() ? SocialPane::Checking : SocialPane::NotConfigured) {}
+
+void SocialModel::enter() {
+  if (!backend_.configured()) {
+    setPane(SocialPane::NotConfigured);
+    return;
+  }
+  if (busy_) return;  // an action of a pane is under way; it decides where the view goes
+  setPane(SocialPane::Checking);
+  tasks_.spawn(check(++generation_));
+}
+
+// Any failure of the check just shows the gate.
+Task<void> SocialModel::check(int generation) {
+  community::BackendResult<std::optional<community::SocialIdentity>> found =
+      co_await accounts_.currentIdentity();
+  if (generation != generation_ || pane_ != SocialPane::Checking) co_return;
+  if (found.ok() && found->has_value()) {
+    enterSignedIn(std::move(**found));
+  } else {
+    setPane(SocialPane::Gate);
+  }
+}
+
+bool SocialModel::begin() {
+  if (busy_ || pane_ == SocialPane::NotConfigured) return false;
+  busy_ = true;
+  error_.reset();
+  notifyChanged();
+  return true;
+}
+
+void SocialModel::end(std::optional<std::string> error) {
+  busy_ = false;
+  error_ = std::move(error);
+  notifyChanged();
+}
+
+Task<void> SocialModel::turnOn() {
+  if (pane_ != SocialPane::Gate || !begin()) co_return;
+  community::BackendResult<community::NewAccount> made = co_await accounts_.createAccount();
+  if (!made.ok()) {
+    end(community::describeError(made.error()));
+    co_return;
+  }
+  prefs_.set(SOCIAL_ENABLED_KEY, "1");
+  identity_ = std::move(made->identity);
+  newCode_ = std::move(made->recoveryCode);
+  pane_ = SocialPane::ShowCode;
+  end(std::nullopt);
+}
+
+void SocialModel::showRestore() {
+  if (busy_ || pane_ != SocialPane::Gate) return;
+  error_.reset();
+  setPane(SocialPane::Restore);
+}
+
+void SocialModel::back() {
+  if (busy_ || pane_ != SocialPane::Restore) return;
+  error_.reset();
+  setPane(SocialPane::Gate);
+}
+
+Task<bool> SocialModel::signIn(std::string code) {
+  if (pane_ != SocialPane::Restore || !begin()) co_return false;
+  community::BackendResult<community::SocialIdentity> signedIn =
+      co_await accounts_.signInWithRecoveryCode(std::move(code));
+  if (!signedIn.ok()) {
+    end(community::describeError(signedIn.error()));
+    co_return false;
+  }
+  enterSignedIn(std::move(*signedIn));
+  end(std::nullopt);
+  co_return true;
+}
+
+void SocialModel::codeSaved() {
+  if (pane_ != SocialPane::ShowCode || !identity_) return;
+  newCode_.reset();
+  enterSignedIn(*identity_);
+}
+
+Task<bool> SocialModel::setPrivacy(std::string field, bool on) {
+  community::PrivacyChange change;
+  if (field == "syncAppSettings") {
+    change.syncAppSettings = on;
+  } else if (field == "showOnGlobal") {
+    change.showOnGlobal = on;
+  } else if (field == "publishProfiles") {
+    change.publishProfiles = on;
+  } else if (field == "showDeviceNames") {
+    change.showDeviceNames = on;
+  } else if (field == "showProfileNames") {
+    change.showProfileNames = on;
+  } else {
+    co_return false;
+  }
+  if (!identity_ || !begin()) co_return true;
+  community::BackendResult<community::SocialIdentity> saved =
+      co_await accounts_.updatePrivacy(change);
+  if (!saved.ok()) {
+    end(community::describeError(saved.error()));
+    co_return true;
+  }
+  identity_ = std::move(*saved);
+  end(std::nullopt);
+  co_return true;
+}
+
+bool SocialModel::setTab(const std::string& tab) {
+  if (tab != "leaderboard" && tab != "profile") return false;
+  if (tab_ != tab) {
+    tab_ = tab;
+    notifyChanged();
+  }
+  return true;
+}
+
+Task<std::optional<std::string>> SocialModel::recoveryCode() {
+  std::optional<std::string> code = co_await accounts_.readRecoveryCode();
+  co_return code;
+}
+
+Task<void> SocialModel::signOut() {
+  if (!begin()) co_return;
+  co_await accounts_.signOut();
+  if (signedOut_) signedOut_();
+  leaveSignedIn();
+  end(std::nullopt);
+}
+
+Task<bool> SocialModel::deleteAccount() {
+  if (!begin()) co_return false;
+  community::BackendResult<void> deleted = co_await accounts_.deleteAccount();
+  if (!deleted.ok()) {
+    end(community::describeError(deleted.error()));
+    co_return false;
+  }
+  if (signedOut_) signedOut_();
+  leaveSignedIn();
+  end(std::nullopt);
+  co_return true;
+}
+
+void SocialModel::reportError(std::string text) {
+  error_ = std::move(text);
+  notifyChanged();
+}
+
+void SocialModel::enterSignedIn(community::SocialIdentity identity) {
+  prefs_.set(SOCIAL_ENABLED_KEY, "1");
+  identity_ = std::move(identity);
+  newCode_.reset();
+  setPane(SocialPane::SignedIn);
+}
+
+// The next sign-in starts on the leaderboard again.
+void SocialModel::leaveSignedIn() {
+  prefs_.remove(SOCIAL_ENABLED_KEY);
+  identity_.reset();
+  newCode_.reset();
+  tab_ = "leaderboard";
+  pane_ = SocialPane::Gate;
+}
+
+void SocialModel::setPane(SocialPane pane) {
+  pane_ = pane;
+  notifyChanged();
+}
+
+void SocialModel::notifyChanged() {
+  if (changed_) changed_();
+}
+
+Json SocialModel::toJson() const {
+  Json j = Json::object();
+  j["pane"] = std::string(socialPaneName(pane_));
+  j["busy"] = busy_;
+  j["error"] = error_ ? Json(*error_) : Json();
+  j["newCode"] = pane_ == SocialPane::ShowCode && newCode_ ? Json(*newCode_) : Json();
+  j["identity"] = identity_ ? community::toJson(*identity_) : Json();
+  j["tab"] = tab_;
+  j["hasRecoveryCode"] = accounts_.hasRecoveryCode();
+  return j;
+}
+
+}  // namespace trovik::app
