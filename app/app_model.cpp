@@ -5,6 +5,8 @@
 #include "app/community_switch.h"
 #include "app/curve_commands.h"
 #include "app/page_contract.h"
+#include "app/remote_pane_commands.h"
+#include "app/social_commands.h"
 #include "rig/rig_state_json.h"
 
 namespace trovik::app {
@@ -18,7 +20,8 @@ Json noticeJson(const std::optional<std::string>& text) {
 }  // namespace
 
 AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
-                   RandomSource& random, Logger& log, Notifier& notifier, UpdateService& updates)
+                   RandomSource& random, Logger& log, Notifier& notifier, UpdateService& updates,
+                   Community community)
     : commands_(commands),
       prefs_(prefs),
       settings_(prefs, log),
@@ -40,6 +43,8 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
            .setStealth = [this](bool on) { settings_.write(AppSetting::AdvancedStealth, on); },
            .cleaning = [this] { return controller_.cleaning(); },
            .profileNames = {}}),
+      accounts_(community.backend, prefs, community.secrets, random, community.settings),
+      remote_(community.backend, clock, random, log),
       hub_(clock, commands, prefs, random, log, flags_, commandContext_),
       alerts_({clock, commands, settings_, prefs, notifier, updates, log}),
       shell_(clock, prefs, rig_, settings_,
@@ -56,7 +61,9 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                             .push =
                                 [this](const AppSettings& s) {
                                   if (pushSettings_) pushSettings_(s);
-                                }}) {
+                                }}),
+      social_(prefs, community.backend, accounts_),
+      remotePane_({clock, commands, prefs, random, flags_, remote_}) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
     controller_.onPatch(patch, rig_.getState());
@@ -76,6 +83,9 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   addCurveCommands(commands_, curveCopy_, rig_);
   addControllerCommands(commands_, controller_);
   registerAlertsCommands(commands_, alerts_);
+  hub_.setRemoteService(&remote_);
+  registerSocialCommands(commands_, social_);
+  registerRemotePaneCommands(commands_, remotePane_);
 }
 
 void AppModel::start() {

@@ -7,15 +7,22 @@
 #include "app/controller_rig.h"
 #include "app/curve_working_copy.h"
 #include "app/hold_durations.h"
+#include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
 #include "app/settings_push.h"
 #include "app/shell_model.h"
+#include "app/social_model.h"
 #include "automation/automation_flags.h"
 #include "automation/automation_hub.h"
+#include "automation/remote_service.h"
+#include "community/accounts.h"
+#include "community/backend.h"
+#include "community/backend_settings.h"
 #include "core/command_table.h"
 #include "core/log.h"
 #include "core/preference_store.h"
 #include "core/random_source.h"
+#include "core/secret_store.h"
 #include "rig/device_chooser_model.h"
 #include "rig/rig_service.h"
 
@@ -26,11 +33,20 @@ namespace trovik::app {
 // page as the commands of the page contract and the events "rig:patch" (every patch of the
 // rig record), "chooser:state", "connect:state", "automation:notice", "shell:state" and
 // "settings:changed". It also runs the automation hub, which lets scripts drive the same rig
-// through the local control API.
+// through the local control API and, with an account, through the backend; and the Social
+// view's account panes and remote control pane ("social:state", "remote:state").
 class AppModel {
  public:
+  // The backend's account side: the shared client, the store of the account's secrets and
+  // the settings the client was made with.
+  struct Community {
+    community::Backend& backend;
+    SecretStore& secrets;
+    community::BackendSettings settings;
+  };
+
   AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs, RandomSource& random,
-           Logger& log, Notifier& notifier, UpdateService& updates);
+           Logger& log, Notifier& notifier, UpdateService& updates, Community community);
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
 
@@ -68,11 +84,16 @@ class AppModel {
   ControllerModel controller_;
   automation::AutomationFlags flags_;
   RigCommandContext commandContext_;
+  community::Accounts accounts_;
+  // Before the hub, which publishes through it until it stops.
+  automation::RemoteService remote_;
   automation::AutomationHub hub_;
   AlertsModel alerts_;
   ShellModel shell_;
   std::function<void(const AppSettings&)> pushSettings_;
   SettingsPush settingsPush_;
+  SocialModel social_;
+  RemotePaneModel remotePane_;
   std::optional<bool> autoConnectFollowed_;
 };
 

@@ -92,6 +92,7 @@ void AppModel::addSettingsCommands() {
     const auto view = parseView(args["view"].get<std::string>());
     if (!view) co_return fail("Unknown view " + args["view"].get<std::string>());
     shell_.setView(*view);
+    if (*view == View::Social) social_.enter();
     co_return Json(nullptr);
   });
   add(CMD_SHELL_SET_NAV_HIDDEN, [this](Json args) -> Task<CommandResult> {

@@ -14,6 +14,7 @@
 #include "app/tipping_commands.h"
 #include "app/tipping_flow.h"
 #include "core/command_table.h"
+#include "community/backend_client.h"
 #include "core/log.h"
 #include "host/ble/ble_backend_bluez.h"
 #include "host/ble/ble_bridge.h"
@@ -37,6 +38,10 @@
 #include "host/lib/window_visibility.h"
 #include "host/local_server/local_control_server.h"
 #include "host/local_server/local_host_commands.h"
+#include "host/net/backend_settings_of_build.h"
+#include "host/net/qt_http_transport.h"
+#include "host/net/qt_websocket_transport.h"
+#include "host/net/system_secret_store.h"
 #include "host/update/host_updater.h"
 #include "host/update/update_settings.h"
 
@@ -98,8 +103,18 @@ int main(int argc, char* argv[]) {
   QtClock clock;
   StderrLogger log;
   host::SystemRandom random;
-  host::PreferenceFile prefs(QString::fromStdString(
-      host::configFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), host::IDENTIFIER)));
+  const QString configFolder = QString::fromStdString(
+      host::configFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), host::IDENTIFIER));
+  host::PreferenceFile prefs(configFolder);
+
+  // The backend client of the community features and remote control. It sends nothing until
+  // the user turns Social on; the account's secrets stay in the system's secret service (or
+  // a private file where none runs).
+  host::net::QtHttpTransport http(clock);
+  host::net::QtWebSocketTransport webSockets(clock);
+  host::net::SystemSecretStore secrets(configFolder, log);
+  const community::BackendSettings backendSettings = host::net::backendSettingsFromEnvironment();
+  community::BackendClient backend(clock, http, webSockets, secrets, prefs, log, backendSettings);
 
   // The BLE bridge's host half on BlueZ (the system bus, or DBUS_SYSTEM_BUS_ADDRESS).
   ble::BleBackendBluez bleBackend(QDBusConnection::systemBus());
@@ -130,7 +145,8 @@ int main(int argc, char* argv[]) {
   host::DesktopNotifier notifier;
   host::update::HostUpdater updater(clock, log, host::update::updateSettingsFromEnvironment(),
                                     host::VERSION, restart);
-  app::AppModel model(clock, commands, prefs, random, log, notifier, updater.service());
+  app::AppModel model(clock, commands, prefs, random, log, notifier, updater.service(),
+                      {backend, secrets, backendSettings});
   model.start();
 
   const std::vector<const char*> events = app::pageEvents();

@@ -6,9 +6,11 @@
 #include "app/page_contract.h"
 #include "rig/gatt_layout.h"
 #include "tests/app/alerts_fakes.h"
+#include "tests/community/fake_backend.h"
 #include "tests/support/fake_ble_bridge.h"
 #include "tests/support/fixed_random.h"
 #include "tests/support/memory_preference_store.h"
+#include "tests/support/memory_secret_store.h"
 #include "tests/support/recording_logger.h"
 
 namespace trovik::app {
@@ -25,7 +27,10 @@ struct AppModelFixture {
   FakeNotifier notifier;
   FakeChannel updateChannel;
   UpdateService updates{updateChannel, {UpdatePath::Manual, "linux-x86_64", "1.4.2"}, [] {}, log};
-  AppModel model{clock, ble.table, prefs, random, log, notifier, updates};
+  testing::FakeBackend backend;
+  testing::MemorySecretStore secrets;
+  AppModel model{clock,    ble.table, prefs,   random,
+                 log,      notifier,  updates, {backend, secrets, {"", "", "accounts.test"}}};
   std::vector<std::pair<std::string, Json>> events;
   Subscription all = ble.table.listenAll([this](const std::string& e, const Json& p) {
     if (e.find("ble:") != 0) events.emplace_back(e, p);

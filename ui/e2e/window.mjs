@@ -42,11 +42,18 @@ export async function appPage(browser, pollMs = 250) {
 export const hasText = (page, text) =>
   page.waitForFunction((t) => document.body.innerText.includes(t), { timeout: LIMIT }, text);
 
+// Scrolls the control to the middle of its scroll area first, as a person would bring it
+// out from under the navigation bar, then clicks it.
+export async function press(handle) {
+  await handle.evaluate((e) => e.scrollIntoView({ block: "center" }));
+  await handle.click();
+}
+
 export async function clickButton(page, label) {
   const button = await page.waitForSelector(`::-p-aria(${label}[role="button"])`, {
     timeout: LIMIT,
   });
-  await button.click();
+  await press(button);
 }
 
 // The chooser's row for the rig called `name`, once the chooser lists it.
