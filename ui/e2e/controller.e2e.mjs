@@ -3,8 +3,9 @@
 // "+", Fire with quick adjust, "+10" and Stop, cleaning assist counting down to its stop, a
 // hold-time slider drag, the Stats tiles, and the Share profiles dialog exporting a code and
 // importing it into slots 1 and 5; rig-sim's log shows the frames each one sends.
-// Phase "old" (a firmware from before quick adjust): the Halloween connect screen, and "−"
-// and "+" hidden while heating with their space kept.
+// Phase "old" (a firmware from before quick adjust): the Halloween connect screen, "−" and
+// "+" hidden while heating with their space kept, the Christmas gift out of the fire button
+// when the session ends, and the hidden navigation bar.
 // Screenshots of the idle and heating controller in every layout mode of the shell.
 // Usage: node e2e/controller.e2e.mjs <debugging port> <artifacts> <rig-sim log> [current|old]
 import { join } from "node:path";
@@ -321,7 +322,8 @@ async function oldFirmware(page) {
   await (await chooserRow(page, "Trovik E2E")).click();
   await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
   await overlayGone(page);
-  await page.goto(base);
+  // Christmas from here on: a session's end sends a gift out of the fire button.
+  await page.goto(`${base}?season=christmas`);
   await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
 
   const spot = (name) =>
@@ -359,6 +361,30 @@ async function oldFirmware(page) {
   check(!names.includes("Raise this session 5°F"), "no quick-adjust button on firmware without it");
   await shot(page, "controller-heating-old-firmware");
   await clickButton(page, "Stop");
+  await page.waitForSelector('[data-region="right"] [data-flight="gift"]', { timeout: LIMIT });
+  await pause(500);
+  await shot(page, "fire-button-gift");
+  const gifts = await page.$$eval("[data-flight]", (els) => els.length);
+  check(gifts === 1, `the session's end sends one gift up out of the fire button (${gifts})`);
+  await page.waitForSelector('[data-flight="gift"]', { hidden: true, timeout: LIMIT });
+  check(true, "the gift is gone after its flight");
+
+  // The navigation bar hidden: nothing of it but its toggle stays at the bottom edge.
+  await clickButton(page, "Hide the navigation bar");
+  await byRole(page, "button", "Show the navigation bar");
+  await pause(500); // the bar slides out for 0.22 s
+  for (const [mode, width, height] of [LAYOUTS[0], LAYOUTS[4]]) {
+    await page.setViewport({ width, height });
+    await pause(300);
+    const barTop = await page.$eval(
+      'nav[aria-label="Main navigation"] > div',
+      (bar) => bar.getBoundingClientRect().top - window.innerHeight,
+    );
+    check(barTop >= -0.5, `${mode}: the hidden bar lies wholly below the window (${barTop})`);
+    await shot(page, `controller-nav-hidden-${mode}`);
+  }
+  await page.setViewport(null);
+  await clickButton(page, "Show the navigation bar");
 }
 
 const browser = await attach(port);
