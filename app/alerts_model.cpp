@@ -164,6 +164,7 @@ Json AlertsModel::toJson() const {
   }
   return {{"lowBattery", lowBatteryDialog_ ? Json{{"battery", *lowBatteryDialog_}} : Json(nullptr)},
           {"supportPrompt", supportOpen_},
+          {"sessionsDone", sessions_.count()},
           {"update", update}};
 }
 

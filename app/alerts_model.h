@@ -32,7 +32,8 @@ struct AlertsDeps {
 // The watchers behind the alert dialogs: the low-battery warning (dialog and system
 // notification), the finished-sessions count and the one-time support prompt it leads to,
 // and the update offer found at start with its download. Everything the page draws is in
-// toJson(); every change calls the change listener.
+// toJson() (the finished-sessions count too, for the fire button's flight at a session's
+// end); every change calls the change listener.
 class AlertsModel {
  public:
   explicit AlertsModel(AlertsDeps deps);

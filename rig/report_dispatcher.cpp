@@ -1,5 +1,6 @@
 // The report side of RigService: every notification from the rig, with the time windows
 // that keep a report which lags behind a local change from undoing it.
+#include <algorithm>
 #include <type_traits>
 
 #include "rig/firmware_date.h"
@@ -62,12 +63,16 @@ void RigService::onStatus(const StatusReport& r) {
   else
     patch.tempOffset = 0;
 
-  // A start, stop or +10 s is not undone by a report sent before the rig saw it.
-  const bool justStarted =
-      since(lastStartAt_) < CMD_COOLDOWN.count() || since(lastAddTimeAt_) < CMD_COOLDOWN.count();
+  // A start, stop or +10 s is not undone by a report sent before the rig saw it. Only the
+  // latest of them holds reports off: a stop right after a start is not undone by the rig
+  // confirming the stop, nor a start right after a stop.
+  const std::int64_t lastOnAt = std::max(lastStartAt_, lastAddTimeAt_);
+  const bool stoppedLast = lastStopAt_ >= lastOnAt;
+  const bool justStarted = !stoppedLast && since(lastOnAt) < CMD_COOLDOWN.count();
+  const bool justStopped = stoppedLast && since(lastStopAt_) < CMD_COOLDOWN.count();
   if (!r.heating && justStarted)
     patch.heating = true;
-  else if (r.heating && since(lastStopAt_) < CMD_COOLDOWN.count())
+  else if (r.heating && justStopped)
     patch.heating = false;
   else
     patch.heating = r.heating;

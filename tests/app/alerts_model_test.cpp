@@ -188,6 +188,31 @@ TEST(AlertsModelTest, SupportPromptOpens1500msAfterTheThirdSessionWhenIdle) {
   EXPECT_FALSE(f.model.supportPromptOpen());
 }
 
+TEST(AlertsModelTest, PublishedSessionCountRisesOncePerFinishedSessionNotOnALinkDrop) {
+  Fixture f;
+  f.prefs.values[SESSIONS_DONE_KEY] = "7";
+  f.connect(80);
+  const auto published = [&] { return f.states.back()["sessionsDone"].get<int>(); };
+  EXPECT_EQ(published(), 7);
+  f.heating(true);
+  f.battery(79);  // more updates while heating count nothing
+  EXPECT_EQ(published(), 7);
+  f.heating(false);
+  EXPECT_EQ(published(), 8);
+  f.battery(78);  // nor do later updates while idle
+  EXPECT_EQ(published(), 8);
+
+  // Heating ends because the link dropped, in the same update: not a finished session.
+  f.heating(true);
+  rig::RigStatePatch drop;
+  drop.connected = false;
+  drop.heating = false;
+  f.change(drop);
+  EXPECT_EQ(published(), 8);
+  EXPECT_EQ(f.prefs.values[SESSIONS_DONE_KEY], "8");
+  EXPECT_EQ(f.call(CMD_ALERTS_GET_STATE)["sessionsDone"], 8);
+}
+
 TEST(AlertsModelTest, SupportPromptWaitsWhileAnUpdateIsPending) {
   Fixture f(UpdatePath::Manual, manifestFor("1.5.0"));
   f.prefs.values[SESSIONS_DONE_KEY] = "3";

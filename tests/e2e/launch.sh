@@ -141,13 +141,19 @@ e2e_start_backend() {
 }
 
 # The whole of a test that drives one connected-rig page script: display, the rig "Trovik E2E"
-# on rig-sim, the program, then `node ui/e2e/<script> <debugging port> <artifacts> <rig-sim log>`.
+# on rig-sim, the program, then `node ui/e2e/<script> <debugging port> <artifacts> <rig-sim log>
+# [script args…]`. Extra rig keys (comma-separated key=value, e.g. an older firmware) are
+# added to the rig's own.
+#   e2e_run_page_script <script> [extra rig keys] [script args…]
 e2e_run_page_script() {
+  local script=$1 keys=${2:-}
+  shift
+  [ $# -gt 0 ] && shift
   e2e_start_display
-  e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E,rssi=-55"
+  e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E,rssi=-55${keys:+,$keys}"
   e2e_start_program
   local status=0
-  (cd "$E2E_ROOT/ui" && node "e2e/$1" "$E2E_DEBUG_PORT" "$E2E_ARTIFACTS" "$(e2e_sim_log)") ||
-    status=$?
+  (cd "$E2E_ROOT/ui" && node "e2e/$script" "$E2E_DEBUG_PORT" "$E2E_ARTIFACTS" \
+    "$(e2e_sim_log)" "$@") || status=$?
   e2e_finish "$status"
 }

@@ -29,7 +29,7 @@ TEST_F(RigServiceTest, ControlFrameUsesProfileOneBeforeAnyReportAndUnitAndOffset
 
 // ---- The 500 ms command windows ----
 
-enum class Op { Start, Stop, AddTime };
+enum class Op { Start, Stop, AddTime, StartThenStop, StopThenStart };
 struct WindowCase {
   const char* name;
   Op op;
@@ -44,7 +44,8 @@ class CommandWindow : public RigServiceTest, public ::testing::WithParamInterfac
 
 TEST_P(CommandWindow, StatusReportDoesNotUndoARecentCommand) {
   const WindowCase& c = GetParam();
-  linkWithSettings(QA_FIRMWARE, A9{.heating = c.op != Op::Start, .countdown = 30});
+  const bool startsIdle = c.op == Op::Start || c.op == Op::StartThenStop;
+  linkWithSettings(QA_FIRMWARE, A9{.heating = !startsIdle, .countdown = 30});
   run(svc().setHoldTime(30));
   if (c.op == Op::Start) {
     ASSERT_TRUE(run(svc().startHeat()));
@@ -57,6 +58,16 @@ TEST_P(CommandWindow, StatusReportDoesNotUndoARecentCommand) {
     clock.advance(1s);
     ASSERT_TRUE(run(svc().addTime()));
   }
+  if (c.op == Op::StartThenStop) {
+    ASSERT_TRUE(run(svc().startHeat()));
+    clock.advance(200ms);
+    ASSERT_TRUE(run(svc().stopHeat()));
+  }
+  if (c.op == Op::StopThenStart) {
+    ASSERT_TRUE(run(svc().stopHeat()));
+    clock.advance(200ms);
+    ASSERT_TRUE(run(svc().startHeat()));
+  }
   clock.advance(c.after);
   report(A9{.heating = c.rigSaysHeating, .countdown = 25});
   EXPECT_EQ(state().heating, c.heating);
@@ -64,14 +75,20 @@ TEST_P(CommandWindow, StatusReportDoesNotUndoARecentCommand) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandWindow,
-    ::testing::Values(WindowCase{"start_200ms", Op::Start, false, 200ms, true},
-                      WindowCase{"start_499ms", Op::Start, false, 499ms, true},
-                      WindowCase{"start_500ms", Op::Start, false, 500ms, false},
-                      WindowCase{"start_600ms", Op::Start, false, 600ms, false},
-                      WindowCase{"stop_499ms", Op::Stop, true, 499ms, false},
-                      WindowCase{"stop_500ms", Op::Stop, true, 500ms, true},
-                      WindowCase{"add_time_499ms", Op::AddTime, false, 499ms, true},
-                      WindowCase{"add_time_500ms", Op::AddTime, false, 500ms, false}),
+    ::testing::Values(
+        WindowCase{"start_200ms", Op::Start, false, 200ms, true},
+        WindowCase{"start_499ms", Op::Start, false, 499ms, true},
+        WindowCase{"start_500ms", Op::Start, false, 500ms, false},
+        WindowCase{"start_600ms", Op::Start, false, 600ms, false},
+        WindowCase{"stop_499ms", Op::Stop, true, 499ms, false},
+        WindowCase{"stop_500ms", Op::Stop, true, 500ms, true},
+        WindowCase{"add_time_499ms", Op::AddTime, false, 499ms, true},
+        WindowCase{"add_time_500ms", Op::AddTime, false, 500ms, false},
+        // Only the latest command holds reports off.
+        WindowCase{"stop_200ms_after_start", Op::StartThenStop, false, 100ms, false},
+        WindowCase{"stop_200ms_after_start_stale", Op::StartThenStop, true, 100ms, false},
+        WindowCase{"start_200ms_after_stop", Op::StopThenStart, true, 100ms, true},
+        WindowCase{"start_200ms_after_stop_stale", Op::StopThenStart, false, 100ms, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RigServiceTest, CountdownAndExtensionsAreLeftOutWithin500msOfAddTime) {

@@ -64,5 +64,15 @@ TEST(RigConfig, ReadsKeysAndKeepsModelDefaults) {
     EXPECT_FALSE(parseRigConfig(bad).ok()) << bad;
 }
 
+TEST(RigConfig, ReadsProfileFivesCurveAsGiven) {
+  auto steep = parseRigConfig("curve=400@0/600@5/590@10");
+  ASSERT_TRUE(steep.ok()) << steep.error();
+  EXPECT_EQ(steep->customCurve, (rig::Curve{{400, 0}, {600, 5}, {590, 10}}));
+  EXPECT_EQ(parseRigConfig("")->customCurve, (rig::Curve{{450, 0}, {500, 20}, {540, 45}}));
+  for (const char* bad : {"curve=", "curve=400", "curve=400@0/", "curve=400@0@1", "curve=1000@0",
+                          "curve=400@256", "curve=400@-1", "curve=1@0/2@1/3@2/4@3/5@4/6@5/7@6"})
+    EXPECT_FALSE(parseRigConfig(bad).ok()) << bad;
+}
+
 }  // namespace
 }  // namespace trovik::rigsim

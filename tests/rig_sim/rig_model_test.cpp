@@ -60,6 +60,17 @@ TEST(RigModel, CurveOfTwoPointsWrittenInTwoHalvesComesBackAsTwoPoints) {
   EXPECT_EQ(rig.profile(1).curve, (rig::Curve{{400, 0}, {450, 15}}));
 }
 
+TEST(RigModel, ReportsTheConfiguredCurveOfProfileFiveEvenWhenTooSteep) {
+  RigConfig config;
+  config.customCurve = {{400, 0}, {600, 5}};  // 40 °F/s, four times the heating rate
+  RigModel rig{config};
+  auto first = rig.receive(hex("B1 09 07 E9 03 07 0E 05 B1"));
+  ASSERT_TRUE(first.ok());
+  // After the temperatures, modes and hold times: profile 5's two curve halves.
+  EXPECT_EQ(toHex(first->at(15)), "AA 13 05 01 90 00 CC 00 02 58 01 3B 05 00 00 00 00 00 AA");
+  EXPECT_EQ(toHex(first->at(16)), "AB 13 05 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AB");
+}
+
 TEST(RigModel, FirstTimeFrameReportsEverythingLaterOnesTheStatistics) {
   RigModel rig{RigConfig{}};
   auto first = rig.receive(hex("B1 09 07 E9 03 07 0E 05 B1"));

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   const QCommandLineOption rigOption(
       QStringLiteral("rig"),
       QStringLiteral("A rig: key=value pairs separated by commas (model, address, name, serial, "
-                     "firmware, battery, charging, write, rssi, appear, on). Repeatable."),
+                     "firmware, battery, charging, write, rssi, appear, on, curve). Repeatable."),
       QStringLiteral("spec"));
   const QCommandLineOption noAdapterOption(
       QStringLiteral("no-adapter"),

@@ -32,6 +32,23 @@ Result<bool> parseOnOff(std::string_view key, std::string_view value) {
   return fail(std::string(key) + " must be on or off");
 }
 
+// "400@0/600@5": 1–6 points of whole °F (0–999) at whole seconds (0–255, one byte on the
+// wire), kept as given.
+Result<rig::Curve> parseCurve(std::string_view value) {
+  rig::Curve curve;
+  for (std::string_view point : split(value, '/')) {
+    const auto parts = split(point, '@');
+    if (parts.size() != 2) return fail("curve points look like 400@0, got " + std::string(point));
+    auto temp = parseInt("curve temperature", parts[0], 0, 999);
+    if (!temp) return fail(temp.error());
+    auto secs = parseInt("curve time", parts[1], 0, 255);
+    if (!secs) return fail(secs.error());
+    curve.push_back({*temp, *secs});
+  }
+  if (curve.size() > rig::MAX_CURVE_POINTS) return fail("a curve has at most 6 points");
+  return curve;
+}
+
 Result<void> apply(RigConfig& c, std::string_view key, std::string_view value) {
   if (key == "model") {
     auto m = rig::parseDeviceType(value);
@@ -76,6 +93,10 @@ Result<void> apply(RigConfig& c, std::string_view key, std::string_view value) {
     auto v = parseInt(key, value, 0, 600000);
     if (!v) return fail(v.error());
     c.appearMs = *v;
+  } else if (key == "curve") {
+    auto v = parseCurve(value);
+    if (!v) return fail(v.error());
+    c.customCurve = *v;
   } else {
     return fail("unknown rig key " + std::string(key));
   }

@@ -96,7 +96,7 @@ RigModel::RigModel(const RigConfig& config)
   profiles_[1] = {520, rig::HEAT_MODE_ASCENT, 45, {}};
   profiles_[2] = {450, rig::HEAT_MODE_DESCENT, 40, {}};
   profiles_[3] = {500, rig::HEAT_MODE_VALLEY, 30, {}};
-  profiles_[4] = {540, rig::HEAT_MODE_CUSTOM, 60, {{450, 0}, {500, 20}, {540, 45}}};
+  profiles_[4] = {540, rig::HEAT_MODE_CUSTOM, 60, config.customCurve};
   for (std::size_t i = 0; i < name_.size() && i < nameBytes_.size(); ++i)
     nameBytes_[i] = static_cast<std::uint8_t>(name_[i]);
 }

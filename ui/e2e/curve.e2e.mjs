@@ -1,7 +1,9 @@
 // The curve editor in the real window against rig-sim, with pointer events as a person
 // drags: a node dragged up, the last node held at the right edge while "Plot max" grows and
 // then settles, and "Apply to device" sending the curve frames to the rig.
-// Usage: node e2e/curve.e2e.mjs <debugging port> <artifacts> <rig-sim log>
+// Phase "violation": a rig whose stored curve rises faster than it heats; the editor opens
+// with orange nodes and the rate warning, and "Apply to device" stays disabled.
+// Usage: node e2e/curve.e2e.mjs <debugging port> <artifacts> <rig-sim log> [drag|violation]
 import { join } from "node:path";
 import {
   appPage,
@@ -16,7 +18,8 @@ import {
   until,
 } from "./window.mjs";
 
-const [port, artifacts, simLog] = process.argv.slice(2);
+const [port, artifacts, simLog, phase = "drag"] = process.argv.slice(2);
+const RATE_WARNING = "Transition too fast — the device can only heat 10°F/s and cool 3°F/s.";
 const plotMax = (page) =>
   page.evaluate(() => {
     const m = document.body.innerText.match(/Plot max: (\d+)s/);
@@ -31,9 +34,43 @@ const nodeAt = (page, i) =>
     return { x: r.x + r.width / 2, y: r.y + r.height / 2, count: all.length };
   }, i);
 
-const browser = await attach(port);
-try {
-  const page = await appPage(browser);
+// Profile 5 holds rig-sim's steep curve (400 °F at Start, 600 °F at 5 s, 590 °F at 10 s): its
+// first segment rises 40 °F/s, the second falls 2 °F/s.
+async function violation(page) {
+  await page.setViewport({ width: 1280, height: 900 });
+  await connectRig(page, "Trovik E2E");
+  await overlayGone(page);
+  await clickButton(page, "5");
+  await clickButton(page, "Custom curve");
+  await until("the graph", async () => (await plotMax(page)) !== null);
+  await until("the rig's curve", async () =>
+    (await page.$$eval('[aria-label^="Point "]', (els) => els.length)) === 3 ? true : null,
+  );
+  const warning = await page.$eval('[role="alert"]', (el) => el.textContent).catch(() => null);
+  check(warning === RATE_WARNING, `the rate warning shows (${warning})`);
+  const fills = await page.$$eval('svg[aria-label="Curve graph"] g[data-node]', (gs) =>
+    gs.map((g) => getComputedStyle(g.lastElementChild).fill),
+  );
+  const orange = "rgb(251, 146, 60)";
+  check(
+    fills[0] === orange && fills[1] === orange && fills[2] !== orange,
+    `the two nodes of the steep segment are orange, the third is not (${fills.join(" | ")})`,
+  );
+  const apply = await page.waitForSelector('::-p-aria([name="Apply to device"][role="button"])');
+  const state = await apply.evaluate((el) => ({ disabled: el.disabled, title: el.title }));
+  check(
+    state.disabled && state.title === "Fix rate violations before applying",
+    '"Apply to device" is disabled with "Fix rate violations before applying"',
+  );
+  await page.$eval('svg[aria-label="Curve graph"]', (el) =>
+    el.closest("section").scrollIntoView({ block: "start" }),
+  );
+  await pause(600); // the panel scrolls smoothly into view
+  await page.screenshot({ path: join(artifacts, "curve-editor-rate-violation.png") });
+}
+
+// A node dragged, the last node held at the right edge, and the curve applied.
+async function drag(page) {
   await page.setViewport({ width: 1280, height: 900 });
   await connectRig(page, "Trovik E2E");
   await overlayGone(page);
@@ -104,6 +141,13 @@ try {
     sent.join(" ") === shown.join(" "),
     `the rig receives the editor's curve (${sent.join(" ")})`,
   );
+}
+
+const browser = await attach(port);
+try {
+  const page = await appPage(browser);
+  if (phase === "violation") await violation(page);
+  else await drag(page);
 } finally {
   await browser.disconnect();
 }

@@ -12,7 +12,14 @@ export interface UpdateState {
 export interface AlertsState {
   lowBattery: { battery: number } | null;
   supportPrompt: boolean;
+  // Finished sessions counted so far; each rise is a session that just ended.
+  sessionsDone: number;
   update: UpdateState | null;
 }
 
-export const NO_ALERTS: AlertsState = { lowBattery: null, supportPrompt: false, update: null };
+export const NO_ALERTS: AlertsState = {
+  lowBattery: null,
+  supportPrompt: false,
+  sessionsDone: 0,
+  update: null,
+};

@@ -1,4 +1,5 @@
 import type { DisplayUnit } from "../contract/controller";
+import { FireButtonFlight } from "../extras/FireButtonFlight";
 import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
 import { ControllerLayout } from "../shell/ControllerLayout";
@@ -125,6 +126,7 @@ function Fire() {
   return (
     <FireControl
       {...s}
+      flight={<FireButtonFlight />}
       onFire={() => void invoke("rig_fire").catch(report)}
       onAddTime={() => void invoke("rig_add_time").catch(report)}
       onStop={() => void invoke("rig_stop_heat").catch(report)}

@@ -1,4 +1,4 @@
-import { useRef, type CSSProperties } from "react";
+import { useRef, type CSSProperties, type ReactNode } from "react";
 import styles from "./FireControl.module.css";
 import { NO_SESSION, filledShare, nextRingTotal, type RingTotal } from "./countdownRing";
 import { profileColor } from "./profileColors";
@@ -38,6 +38,8 @@ export interface CountdownRingProps {
 
 export interface FireControlProps extends CountdownRingProps {
   canAddTime: boolean;
+  // Drawn over the button in its positioned box (the seasonal flight at a session's end).
+  flight?: ReactNode;
   onFire(): void;
   onAddTime(): void;
   onStop(): void;
@@ -69,6 +71,7 @@ export function FireControl(props: FireControlProps) {
           Fire
         </button>
       )}
+      {props.flight}
     </div>
   );
 }

@@ -9,7 +9,16 @@ describe("HoldTimeSlot", () => {
   it("reads the curve note on Custom", () => {
     render(<HoldTimeSlot custom seconds={30} onCommit={vi.fn()} onSlide={vi.fn()} />);
     expect(screen.getByText("Hold time set by curve end point")).toBeTruthy();
-    expect(screen.queryByLabelText("Hold time in seconds")).toBeNull();
+    expect(screen.queryByRole("textbox", { name: "Hold time in seconds" })).toBeNull();
+    expect(screen.queryByRole("slider", { name: "Hold time" })).toBeNull();
+  });
+
+  it("keeps the note out of the accessibility tree while the controls show", () => {
+    render(<HoldTimeSlot custom={false} seconds={30} onCommit={vi.fn()} onSlide={vi.fn()} />);
+    expect(screen.getByRole("textbox", { name: "Hold time in seconds" })).toBeTruthy();
+    expect(
+      screen.getByText("Hold time set by curve end point").closest("[aria-hidden]"),
+    ).toBeTruthy();
   });
 
   it("commits the field's text on leaving it and reports slider moves", () => {

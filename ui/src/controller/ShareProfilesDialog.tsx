@@ -25,19 +25,45 @@ async function copyText(text: string): Promise<void> {
   }
 }
 
+// What the dialog shows, kept from one opening to the next during this run of the page.
+let kept: { state: ShareDialogState; progress: ShareProgress | null } = {
+  state: INITIAL_SHARE_DIALOG,
+  progress: null,
+};
+
 // "Share profiles": export the rig's profiles as a code, or import a code into slots. The
 // host writes the profiles; the dialog cannot be closed while an import runs.
 export function ShareProfilesDialog({ onClose }: { onClose: () => void }) {
   const celsius = usePage((s) => s.controller?.displayUnit === "C");
-  const [state, setState] = useState<ShareDialogState>(INITIAL_SHARE_DIALOG);
+  const [state, showState] = useState<ShareDialogState>(kept.state);
   const [rows, setRows] = useState<ShareRow[]>([]);
-  const [progress, setProgress] = useState<ShareProgress | null>(null);
-  useEffect(() => listen("share:progress", setProgress), []);
+  const [progress, showProgress] = useState<ShareProgress | null>(kept.progress);
+  const setState = (next: ShareDialogState) => {
+    kept = { ...kept, state: next };
+    showState(next);
+  };
+  useEffect(
+    () =>
+      listen("share:progress", (next) => {
+        kept = { ...kept, progress: next };
+        showProgress(next);
+      }),
+    [],
+  );
   useEffect(() => {
     invoke<ShareRow[]>("share_export_rows", { celsius }).then(setRows, report);
   }, [celsius]);
+  const importing = progress?.importing ?? false;
   return (
-    <ModalDialog title="Share profiles" onClose={progress?.importing ? undefined : onClose}>
+    <ModalDialog
+      title="Share profiles"
+      onClose={importing ? undefined : onClose}
+      actions={
+        <button type="button" disabled={importing} onClick={onClose}>
+          Close
+        </button>
+      }
+    >
       <ShareProfilesDialogBody
         state={state}
         onState={setState}

@@ -1,6 +1,7 @@
 import { useEffect, useState } from "react";
 import type { ShareProgress, ShareRow, SharePreview } from "../contract/controller";
 import { importTargets, withPreview, type ShareDialogState } from "./shareDialog";
+import styles from "./ShareProfilesDialog.module.css";
 
 export interface ShareProfilesDialogBodyProps {
   state: ShareDialogState;
@@ -19,11 +20,12 @@ export function ShareProfilesDialogBody(props: ShareProfilesDialogBodyProps) {
   const { state, onState } = props;
   return (
     <div>
-      <div role="tablist" aria-label="Share">
+      <div className={styles.tabs} role="tablist" aria-label="Share">
         {(["export", "import"] as const).map((tab) => (
           <button
             key={tab}
             type="button"
+            className={styles.tab}
             role="tab"
             aria-selected={state.tab === tab}
             onClick={() => onState({ ...state, tab })}
@@ -54,9 +56,9 @@ function ExportTab({
   }, [copied]);
   const slots = state.ticked.flatMap((on, i) => (on ? [i + 1] : []));
   return (
-    <div>
+    <div className={styles.panel}>
       {exportRows.map((row) => (
-        <label key={row.slot} style={{ display: "block" }}>
+        <label key={row.slot} className={styles.check}>
           <input
             type="checkbox"
             checked={state.ticked[row.slot - 1] ?? false}
@@ -66,7 +68,7 @@ function ExportTab({
               onState({ ...state, ticked });
             }}
           />
-          {`P${row.slot} ${row.detail}`}
+          <span>{`P${row.slot} ${row.detail}`}</span>
         </label>
       ))}
       <button
@@ -76,8 +78,9 @@ function ExportTab({
         Generate code
       </button>
       {state.code && (
-        <div>
+        <div className={styles.line}>
           <input
+            className={styles.input}
             readOnly
             aria-label="Share code"
             value={state.code}
@@ -103,30 +106,37 @@ function ImportTab({
   const finished = progress?.finished ?? false;
   const preview = state.preview;
   return (
-    <div>
-      <input
-        aria-label="Paste code here"
-        placeholder="Paste code here"
-        value={state.pasted}
-        onFocus={(e) => e.currentTarget.select()}
-        onChange={(e) => onState({ ...state, pasted: e.target.value })}
-      />
-      <button
-        type="button"
-        onClick={() => {
-          onState({ ...state, preview: null });
-          void onPreview(state.pasted.trim()).then((p) => onState(withPreview(state, p)));
-        }}
-      >
-        Preview
-      </button>
-      {preview?.error && <p role="alert">{preview.error}</p>}
+    <div className={styles.panel}>
+      <div className={styles.line}>
+        <input
+          className={styles.input}
+          aria-label="Paste code here"
+          placeholder="Paste code here"
+          value={state.pasted}
+          onFocus={(e) => e.currentTarget.select()}
+          onChange={(e) => onState({ ...state, pasted: e.target.value })}
+        />
+        <button
+          type="button"
+          onClick={() => {
+            onState({ ...state, preview: null });
+            void onPreview(state.pasted.trim()).then((p) => onState(withPreview(state, p)));
+          }}
+        >
+          Preview
+        </button>
+      </div>
+      {preview?.error && (
+        <p className={styles.error} role="alert">
+          {preview.error}
+        </p>
+      )}
       {preview && preview.profiles.length > 0 && (
-        <div>
-          <p>Profiles found:</p>
+        <>
+          <p className={styles.heading}>Profiles found:</p>
           {preview.profiles.map((p) => (
-            <div key={p.slot}>
-              <label>
+            <div key={p.slot} className={styles.profile}>
+              <label className={styles.check}>
                 <input
                   type="checkbox"
                   checked={state.importTicked[p.slot] ?? false}
@@ -137,12 +147,13 @@ function ImportTab({
                     })
                   }
                 />
-                {`P${p.slot} ${p.detail}`}
+                <span>{`P${p.slot} ${p.detail}`}</span>
               </label>
               {state.importTicked[p.slot] && (
-                <label>
+                <label className={styles.target}>
                   Save to slot:
                   <select
+                    className={styles.select}
                     value={state.targets[p.slot] ?? p.slot}
                     onChange={(e) =>
                       onState({
@@ -167,7 +178,7 @@ function ImportTab({
               Import
             </button>
           )}
-        </div>
+        </>
       )}
       {progress && (importing || finished) && <ImportProgress progress={progress} />}
     </div>
@@ -175,9 +186,14 @@ function ImportTab({
 }
 
 function ImportProgress({ progress }: { progress: ShareProgress }) {
-  if (progress.finished) return <p role="status">Done</p>;
+  if (progress.finished)
+    return (
+      <p className={styles.done} role="status">
+        Done
+      </p>
+    );
   return (
-    <div role="status">
+    <div className={styles.status} role="status">
       <p>Importing profiles</p>
       <progress
         aria-label="Import progress"

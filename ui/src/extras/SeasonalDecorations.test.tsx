@@ -135,6 +135,29 @@ describe("SessionFlight", () => {
     expect(all("[data-flight]")).toHaveLength(0);
   });
 
+  it("lands each of two quick flights on its own timer", () => {
+    const { rerender } = render(
+      <SessionFlight season={CHRISTMAS} reducedMotion={false} sessionEnds={0} />,
+    );
+    rerender(<SessionFlight season={CHRISTMAS} reducedMotion={false} sessionEnds={1} />);
+    act(() => vi.advanceTimersByTime(500));
+    rerender(<SessionFlight season={CHRISTMAS} reducedMotion={false} sessionEnds={2} />);
+    expect(all("[data-flight]")).toHaveLength(2);
+    act(() => vi.advanceTimersByTime(1_100));
+    expect(all("[data-flight]")).toHaveLength(1);
+    act(() => vi.advanceTimersByTime(500));
+    expect(all("[data-flight]")).toHaveLength(0);
+  });
+
+  it("sends nothing when the count stays or falls", () => {
+    const { rerender } = render(
+      <SessionFlight season={HALLOWEEN} reducedMotion={false} sessionEnds={4} />,
+    );
+    rerender(<SessionFlight season={HALLOWEEN} reducedMotion={false} sessionEnds={0} />);
+    rerender(<SessionFlight season={HALLOWEEN} reducedMotion={false} sessionEnds={0} />);
+    expect(all("[data-flight]")).toHaveLength(0);
+  });
+
   it("sends nothing out of season or with reduced motion", () => {
     const { rerender } = render(
       <SessionFlight season={NONE} reducedMotion={false} sessionEnds={0} />,

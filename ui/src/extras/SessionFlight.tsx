@@ -7,7 +7,7 @@ import styles from "./SessionFlight.module.css";
 export interface SessionFlightProps {
   season: SeasonFlags;
   reducedMotion: boolean;
-  // How many sessions have ended; each increase sends one flight.
+  // How many sessions have ended; each rise sends one flight (the first value sends none).
   sessionEnds: number;
 }
 
@@ -16,17 +16,24 @@ export interface SessionFlightProps {
 export function SessionFlight({ season, reducedMotion, sessionEnds }: SessionFlightProps) {
   const [flights, setFlights] = useState<(Flight & { id: number })[]>([]);
   const seen = useRef(sessionEnds);
+  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   useEffect(() => {
-    if (sessionEnds === seen.current) return;
+    const pending = timers.current;
+    return () => pending.forEach(clearTimeout);
+  }, []);
+  useEffect(() => {
+    const rose = sessionEnds > seen.current;
     seen.current = sessionEnds;
-    const flight = sessionFlightFor(season, reducedMotion);
+    const flight = rose ? sessionFlightFor(season, reducedMotion) : null;
     if (!flight) return;
-    setFlights((all) => [...all, { ...flight, id: sessionEnds }]);
-    const timer = setTimeout(
-      () => setFlights((all) => all.filter((f) => f.id !== sessionEnds)),
-      flight.durationMs,
-    );
-    return () => clearTimeout(timer);
+    const id = sessionEnds;
+    setFlights((all) => [...all, { ...flight, id }]);
+    // Each flight ends on its own timer, so a second one right after does not strand it.
+    const timer = setTimeout(() => {
+      timers.current.delete(timer);
+      setFlights((all) => all.filter((f) => f.id !== id));
+    }, flight.durationMs);
+    timers.current.add(timer);
   }, [sessionEnds, season, reducedMotion]);
   return flights.map((f) =>
     f.kind === "bat" ? (

@@ -21,9 +21,15 @@ export function ControllerLayout({ left, leftBottom, right, mode }: ControllerLa
   const active = mode ?? current.mode;
   return (
     <div className={`${styles.layout} ${styles[active]}`} data-layout={active}>
-      <div className={styles.left}>{left}</div>
-      <div className={styles.leftBottom}>{leftBottom}</div>
-      <div className={styles.right}>{right}</div>
+      <div className={styles.left} data-region="left">
+        {left}
+      </div>
+      <div className={styles.leftBottom} data-region="bottom">
+        {leftBottom}
+      </div>
+      <div className={styles.right} data-region="right">
+        {right}
+      </div>
     </div>
   );
 }
