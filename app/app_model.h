@@ -56,6 +56,9 @@ class AppModel {
   void start();
 
   rig::RigService& rig() { return rig_; }
+  // As the program ends: the automation channels stop, and the backend hears that remote
+  // control is no longer live here.
+  Task<void> shutdown() { return hub_.shutdown(); }
   // Where local settings changes go once quiet for 1.5 s, while community features and
   // settings sync are on: the community account's settings row.
   void setSettingsPusher(std::function<void(const AppSettings&)> push) {

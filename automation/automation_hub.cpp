@@ -176,13 +176,28 @@ Task<Json> AutomationHub::runRemoteRow(Json row) {
   co_return answer;
 }
 
-// The backend hears "not live" only from a run that had a user to publish for.
-void AutomationHub::stopRemote() {
+// Ends the remote run; true when it had a user to publish for, so the backend should hear
+// "not live".
+bool AutomationHub::endRemoteRun() {
   remoteTimer_.cancel();
-  if (!remoteRun_) return;
+  if (!remoteRun_) return false;
   const bool published = remoteRun_->user.has_value();
   remoteRun_.reset();
-  if (published) ignoreOutcome(remote_->publishState(false, Json::object())).detach();
+  return published;
+}
+
+void AutomationHub::stopRemote() {
+  if (endRemoteRun()) ignoreOutcome(remote_->publishState(false, Json::object())).detach();
+}
+
+Task<void> AutomationHub::shutdown() {
+  const bool notLive = endRemoteRun();
+  flagsSubscription_.reset();
+  userSubscription_.reset();
+  userTimer_.cancel();
+  communityOn_ = false;
+  stopInstance();
+  if (notLive) co_await ignoreOutcome(remote_->publishState(false, Json::object()));
 }
 
 void AutomationHub::publishRemote(bool forced) {

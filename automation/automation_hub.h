@@ -41,6 +41,9 @@ class AutomationHub {
   void start();
   // The community features switch: both channels need it on.
   void setCommunityOn(bool on);
+  // Stops both channels for good as the program ends; finishes once the backend heard that
+  // remote control is no longer live here (when it had been told it was).
+  Task<void> shutdown();
   // Remote control's service; without one the hub runs the local API alone.
   void setRemoteService(RemoteService* service);
   void setNoticeListener(NoticeListener listener) { noticeListener_ = std::move(listener); }
@@ -61,6 +64,7 @@ class AutomationHub {
   struct RemoteRun;
   void startRemote();
   void stopRemote();
+  bool endRemoteRun();
   Task<void> runRemote(RemoteRun& run);
   Task<Json> runRemoteRow(Json row);
   void publishRemote(bool forced);

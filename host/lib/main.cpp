@@ -13,8 +13,8 @@
 #include "app/page_contract.h"
 #include "app/tipping_commands.h"
 #include "app/tipping_flow.h"
-#include "core/command_table.h"
 #include "community/backend_client.h"
+#include "core/command_table.h"
 #include "core/log.h"
 #include "host/ble/ble_backend_bluez.h"
 #include "host/ble/ble_bridge.h"
@@ -155,13 +155,14 @@ int main(int argc, char* argv[]) {
   host::followWindowVisibility(
       shell.window(), [&model](bool visible) { model.alerts().setWindowVisible(visible); });
   // A quit signal ends the program as closing the window does: the window state is saved,
-  // the event loop ends, then the rig link is released and the automation hub stops (with
-  // its last publication) as the model goes.
+  // the event loop ends, then the automation channels stop (the backend hears that remote
+  // control is no longer live here) and the rig link is released.
   host::QuitSignals quitSignals([&shell](int) {
     shell.window().close();
     QApplication::quit();
   });
   const int code = app.exec();
+  host::finishBeforeExit(model.shutdown(), std::chrono::seconds(2));
   host::releaseRigLink(commands, std::chrono::seconds(2));
   (void)IDENTITY_NOTE;
   return code;

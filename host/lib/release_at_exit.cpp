@@ -9,9 +9,13 @@
 
 namespace trovik::host {
 
-void releaseRigLink(CommandTable& commands, std::chrono::milliseconds limit) {
-  auto task = std::make_unique<Task<CommandResult>>(
-      commands.invoke(app::CMD_RIG_DISCONNECT, Json::object()));
+namespace {
+
+// Starts the task and runs the event loop until it is done or the limit has passed. A task
+// still waiting then must outlive this step (the process ends anyway), so it is kept where
+// nothing destroys it.
+template <typename T>
+void runUntilDone(std::unique_ptr<Task<T>> task, std::chrono::milliseconds limit) {
   task->start();
   if (!task->done()) {
     QEventLoop loop;
@@ -23,10 +27,20 @@ void releaseRigLink(CommandTable& commands, std::chrono::milliseconds limit) {
     QTimer::singleShot(limit, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  // Still waiting on the radio: its frame must outlive this step (the process ends anyway),
-  // so it is kept where nothing destroys it.
-  static auto* unfinished = new std::vector<std::unique_ptr<Task<CommandResult>>>();
+  static auto* unfinished = new std::vector<std::unique_ptr<Task<T>>>();
   if (!task->done()) unfinished->push_back(std::move(task));
+}
+
+}  // namespace
+
+void releaseRigLink(CommandTable& commands, std::chrono::milliseconds limit) {
+  runUntilDone(std::make_unique<Task<CommandResult>>(
+                   commands.invoke(app::CMD_RIG_DISCONNECT, Json::object())),
+               limit);
+}
+
+void finishBeforeExit(Task<void> step, std::chrono::milliseconds limit) {
+  runUntilDone(std::make_unique<Task<void>>(std::move(step)), limit);
 }
 
 }  // namespace trovik::host

@@ -29,8 +29,8 @@ struct AppModelFixture {
   UpdateService updates{updateChannel, {UpdatePath::Manual, "linux-x86_64", "1.4.2"}, [] {}, log};
   testing::FakeBackend backend;
   testing::MemorySecretStore secrets;
-  AppModel model{clock,    ble.table, prefs,   random,
-                 log,      notifier,  updates, {backend, secrets, {"", "", "accounts.test"}}};
+  AppModel model{clock, ble.table, prefs,   random,
+                 log,   notifier,  updates, {backend, secrets, {"", "", "accounts.test"}}};
   std::vector<std::pair<std::string, Json>> events;
   Subscription all = ble.table.listenAll([this](const std::string& e, const Json& p) {
     if (e.find("ble:") != 0) events.emplace_back(e, p);

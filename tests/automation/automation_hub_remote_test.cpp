@@ -154,6 +154,23 @@ TEST_F(HubRemoteTest, StoppingPublishesNotLiveWithoutABroadcastAndEndsTheListene
   EXPECT_EQ(backend.queries.size(), queries) << "no polling after the stop";
 }
 
+TEST_F(HubRemoteTest, ShutdownEndsWhenTheBackendHeardNotLiveAndNothingRunsAfter) {
+  startHub();
+  backend.held.insert("remote_publish_state");
+  Task<void> down = hub.shutdown();
+  down.start();
+  EXPECT_FALSE(down.done()) << "waits for the not-live publication";
+  ASSERT_TRUE(backend.releaseOne());
+  EXPECT_TRUE(down.done());
+  EXPECT_EQ(publications().back(), Json({{"p_enabled", false}, {"p_state", Json::object()}}));
+  backend.held.clear();
+  flags.writeRemoteEnabled(true);
+  const std::size_t rpcs = backend.rpcs.size();
+  clock.advance(30s);
+  EXPECT_FALSE(hub.remoteActive());
+  EXPECT_EQ(backend.rpcs.size(), rpcs) << "a flag change after the shutdown starts nothing";
+}
+
 TEST_F(HubRemoteTest, RunsOnlyWithASignedInUserAndFollowsSignIns) {
   backend.user.reset();
   startHub();
