@@ -1,20 +1,12 @@
 #include "app/alerts_commands.h"
 
-#include <memory>
-
-#include "app/page_contract.h"
+#include "app/page_commands.h"
 
 namespace trovik::app {
 
 void registerAlertsCommands(CommandTable& table, AlertsModel& model) {
   const auto argsOf = [](const char* name) { return pageArgs(name); };
-  auto last = std::make_shared<Json>(model.toJson());
-  model.setChangeListener([&table, &model, last] {
-    Json now = model.toJson();
-    if (now == *last) return;
-    *last = now;
-    table.emit(EVENT_ALERTS_STATE, now);
-  });
+  model.setChangeListener(emitOnChange(table, EVENT_ALERTS_STATE, model));
   table.add(CMD_ALERTS_GET_STATE, argsOf(CMD_ALERTS_GET_STATE),
             [&model](Json) -> Task<CommandResult> { co_return model.toJson(); });
   table.add(CMD_ALERTS_DISMISS_LOW_BATTERY, argsOf(CMD_ALERTS_DISMISS_LOW_BATTERY),

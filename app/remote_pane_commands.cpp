@@ -1,48 +1,28 @@
 #include "app/remote_pane_commands.h"
 
-#include <memory>
-
-#include "app/page_contract.h"
+#include "app/page_commands.h"
 
 namespace trovik::app {
-namespace {
-
-using Handler = std::function<Task<CommandResult>(Json)>;
-
-Handler plain(std::function<void(const Json&)> action) {
-  return [action = std::move(action)](Json args) -> Task<CommandResult> {
-    action(args);
-    co_return Json(nullptr);
-  };
-}
-
-}  // namespace
-
 void registerRemotePaneCommands(CommandTable& table, RemotePaneModel& model) {
-  auto last = std::make_shared<Json>(model.toJson());
-  model.setChangeListener([&table, &model, last] {
-    Json now = model.toJson();
-    if (now == *last) return;
-    *last = now;
-    table.emit(EVENT_REMOTE_STATE, now);
-  });
-  const auto add = [&table](const char* name, Handler handler) {
+  model.setChangeListener(emitOnChange(table, EVENT_REMOTE_STATE, model));
+  const auto add = [&table](const char* name, PageHandler handler) {
     table.add(name, pageArgs(name), std::move(handler));
   };
   add(CMD_REMOTE_PANE_OPEN, [&model](Json) -> Task<CommandResult> {
     model.open();
     co_return model.toJson();
   });
-  add(CMD_REMOTE_PANE_CLOSE, plain([&model](const Json&) { model.close(); }));
+  add(CMD_REMOTE_PANE_CLOSE, plainCommand([&model](const Json&) { model.close(); }));
   add(CMD_REMOTE_REFRESH, [&model](Json) -> Task<CommandResult> {
     co_await model.refresh();
     co_return Json(nullptr);
   });
-  add(CMD_REMOTE_SET_ACK, plain([&model](const Json& a) { model.setAck(a["on"].get<bool>()); }));
+  add(CMD_REMOTE_SET_ACK,
+      plainCommand([&model](const Json& a) { model.setAck(a["on"].get<bool>()); }));
   add(CMD_REMOTE_SET_CLOUD,
-      plain([&model](const Json& a) { model.setCloud(a["on"].get<bool>()); }));
+      plainCommand([&model](const Json& a) { model.setCloud(a["on"].get<bool>()); }));
   add(CMD_REMOTE_SET_LOCAL,
-      plain([&model](const Json& a) { model.setLocal(a["on"].get<bool>()); }));
+      plainCommand([&model](const Json& a) { model.setLocal(a["on"].get<bool>()); }));
   add(CMD_REMOTE_CREATE_KEY, [&model](Json args) -> Task<CommandResult> {
     std::string name = args["name"].get<std::string>();
     std::string scope = args["scope"].get<std::string>();
@@ -54,7 +34,7 @@ void registerRemotePaneCommands(CommandTable& table, RemotePaneModel& model) {
     co_await model.revokeKey(std::move(id));
     co_return Json(nullptr);
   });
-  add(CMD_REMOTE_FORGET_FRESH_KEY, plain([&model](const Json&) { model.forgetFreshKey(); }));
+  add(CMD_REMOTE_FORGET_FRESH_KEY, plainCommand([&model](const Json&) { model.forgetFreshKey(); }));
 }
 
 }  // namespace trovik::app

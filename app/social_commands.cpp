@@ -1,32 +1,11 @@
 #include "app/social_commands.h"
 
-#include <memory>
-
-#include "app/page_contract.h"
+#include "app/page_commands.h"
 
 namespace trovik::app {
-namespace {
-
-using Handler = std::function<Task<CommandResult>(Json)>;
-
-Handler plain(std::function<void(const Json&)> action) {
-  return [action = std::move(action)](Json args) -> Task<CommandResult> {
-    action(args);
-    co_return Json(nullptr);
-  };
-}
-
-}  // namespace
-
 void registerSocialCommands(CommandTable& table, SocialModel& model) {
-  auto last = std::make_shared<Json>(model.toJson());
-  model.setChangeListener([&table, &model, last] {
-    Json now = model.toJson();
-    if (now == *last) return;
-    *last = now;
-    table.emit(EVENT_SOCIAL_STATE, now);
-  });
-  const auto add = [&table](const char* name, Handler handler) {
+  model.setChangeListener(emitOnChange(table, EVENT_SOCIAL_STATE, model));
+  const auto add = [&table](const char* name, PageHandler handler) {
     table.add(name, pageArgs(name), std::move(handler));
   };
   add(CMD_SOCIAL_GET_STATE, [&model](Json) -> Task<CommandResult> { co_return model.toJson(); });
@@ -34,13 +13,13 @@ void registerSocialCommands(CommandTable& table, SocialModel& model) {
     co_await model.turnOn();
     co_return Json(nullptr);
   });
-  add(CMD_SOCIAL_SHOW_RESTORE, plain([&model](const Json&) { model.showRestore(); }));
-  add(CMD_SOCIAL_BACK, plain([&model](const Json&) { model.back(); }));
+  add(CMD_SOCIAL_SHOW_RESTORE, plainCommand([&model](const Json&) { model.showRestore(); }));
+  add(CMD_SOCIAL_BACK, plainCommand([&model](const Json&) { model.back(); }));
   add(CMD_SOCIAL_SIGN_IN, [&model](Json args) -> Task<CommandResult> {
     const bool signedIn = co_await model.signIn(args["code"].get<std::string>());
     co_return Json(signedIn);
   });
-  add(CMD_SOCIAL_CODE_SAVED, plain([&model](const Json&) { model.codeSaved(); }));
+  add(CMD_SOCIAL_CODE_SAVED, plainCommand([&model](const Json&) { model.codeSaved(); }));
   add(CMD_SOCIAL_SET_PRIVACY, [&model](Json args) -> Task<CommandResult> {
     std::string field = args["field"].get<std::string>();
     const bool known = co_await model.setPrivacy(field, args["on"].get<bool>());
@@ -64,8 +43,9 @@ void registerSocialCommands(CommandTable& table, SocialModel& model) {
     const bool deleted = co_await model.deleteAccount();
     co_return Json(deleted);
   });
-  add(CMD_SOCIAL_REPORT_ERROR,
-      plain([&model](const Json& args) { model.reportError(args["text"].get<std::string>()); }));
+  add(CMD_SOCIAL_REPORT_ERROR, plainCommand([&model](const Json& args) {
+        model.reportError(args["text"].get<std::string>());
+      }));
 }
 
 }  // namespace trovik::app
