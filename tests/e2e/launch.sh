@@ -3,7 +3,8 @@
 # real program as a fresh user with its web engine's remote debugging port open.
 # Everything started here is stopped when the sourcing script exits.
 #   e2e_start_display
-#   e2e_start_rig_sim <rig-sim args…>        sets E2E_BUS; frames go to $E2E_WORK/rig-sim.log
+#   e2e_start_rig_sim <rig-sim args…>        sets E2E_BUS; frames go to $E2E_WORK/rig-sim.log;
+#                                            control lines come from $E2E_SIM_INPUT if set
 #   e2e_write_prefs '<json object>'          the fresh user's preferences.json
 #   e2e_start_program <bin folder>           sets E2E_APP (pid) and E2E_DEBUG_PORT
 #   e2e_env                                  prints the environment the program runs with
@@ -39,7 +40,7 @@ e2e_start_rig_sim() {
   local log
   log=$(e2e_sim_log)
   : >"$log"
-  "$E2E_BIN/rig-sim" "$@" </dev/null >"$log" 2>"$E2E_WORK/rig-sim$E2E_INSTANCE.err" &
+  "$E2E_BIN/rig-sim" "$@" <"${E2E_SIM_INPUT:-/dev/null}" >"$log" 2>"$E2E_WORK/rig-sim$E2E_INSTANCE.err" &
   E2E_PIDS+=($!)
   local until=$((SECONDS + 20)) line=
   while [ "$SECONDS" -lt "$until" ]; do
