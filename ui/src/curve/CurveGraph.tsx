@@ -65,8 +65,11 @@ export function CurveGraph(props: CurveGraphProps) {
     return () => el.removeEventListener("touchmove", hold);
   }, []);
 
+  // Read once when a press starts and kept for its moves: reading it on every move would
+  // force the layout the last redraw left stale.
+  const pressRect = useRef<DOMRect | null>(null);
   const toView = (e: { clientX: number; clientY: number }): ViewPoint => {
-    const rect = svg.current?.getBoundingClientRect();
+    const rect = pressRect.current ?? svg.current?.getBoundingClientRect();
     const scale = rect && rect.width > 0 ? VIEW_WIDTH / rect.width : 1;
     return {
       x: (e.clientX - (rect?.left ?? 0)) * scale,
@@ -76,11 +79,16 @@ export function CurveGraph(props: CurveGraphProps) {
 
   const down = (e: PointerEvent<SVGSVGElement>) => {
     if (e.button !== 0) return;
-    if (props.onPointerDown(toView(e), e.pointerId))
-      e.currentTarget.setPointerCapture?.(e.pointerId);
+    pressRect.current = null;
+    const at = toView(e);
+    pressRect.current = svg.current?.getBoundingClientRect() ?? null;
+    if (props.onPointerDown(at, e.pointerId)) e.currentTarget.setPointerCapture?.(e.pointerId);
   };
   const move = (e: PointerEvent<SVGSVGElement>) => props.onPointerMove(toView(e));
-  const up = () => props.onPointerUp();
+  const up = () => {
+    pressRect.current = null;
+    props.onPointerUp();
+  };
   const doubleClick = (e: MouseEvent<SVGSVGElement>) => props.onDoubleClick(toView(e));
 
   const points = curve.map((p) => `${xOfTime(p.timeSecs, span)},${yOfTemp(p.tempF)}`);
