@@ -5,6 +5,7 @@
 #include "community/auth_requests.h"
 #include "community/backend_error.h"
 #include "community/backend_http.h"
+#include "community/send_request.h"
 
 namespace trovik::community {
 

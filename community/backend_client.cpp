@@ -4,6 +4,7 @@
 #include "community/backend_http.h"
 #include "community/realtime_messages.h"
 #include "community/rest_request.h"
+#include "community/send_request.h"
 
 namespace trovik::community {
 

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "community/backend_error.h"
-
 namespace trovik::community {
 
 std::string rootUrl(const BackendSettings& settings) {
@@ -25,12 +23,6 @@ std::string headerValue(const HttpHeaders& headers, std::string_view name) {
   for (const auto& [key, value] : headers)
     if (same(key)) return value;
   return {};
-}
-
-Task<BackendResult<HttpResponse>> sendRequest(HttpTransport& http, HttpRequest request) {
-  auto answer = co_await http.send(std::move(request));
-  if (!answer) co_return fail(transportError(answer.error()));
-  co_return std::move(answer).value();
 }
 
 }  // namespace trovik::community

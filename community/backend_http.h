@@ -19,7 +19,4 @@ HttpHeaders projectHeaders(const BackendSettings& settings, const std::string& b
 // The value of a header (names compared without case), or "" when absent.
 std::string headerValue(const HttpHeaders& headers, std::string_view name);
 
-// Sends one request; a request that got no answer becomes a BackendError of status 0.
-Task<BackendResult<HttpResponse>> sendRequest(HttpTransport& http, HttpRequest request);
-
 }  // namespace trovik::community
