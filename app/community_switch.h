@@ -1,12 +1,14 @@
 #pragma once
 
+#include "community/accounts.h"
 #include "core/preference_store.h"
 
 namespace trovik::app {
 
 inline constexpr const char* SOCIAL_ENABLED_KEY = "switch2_social_enabled";
 inline constexpr const char* SOCIAL_AUTH_KEY = "switch2_social_auth";
-inline constexpr const char* SETTINGS_SYNC_KEY = "switch2_social_settings_sync";
+// Written by the account at every identity load.
+inline constexpr const char* SETTINGS_SYNC_KEY = community::SETTINGS_SYNC_MIRROR_KEY;
 
 // Community features count as on when the user turned them on ("1") or an account session
 // is stored (a sign-in that failed half-way still leaves one).
