@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from "react";
 import { ConnectScreen } from "../ConnectScreen";
 import { DeviceChooser } from "../DeviceChooser";
 import { CleaningDialog } from "../controller/CleaningDialog";
@@ -26,12 +26,14 @@ import { ErrorToast } from "./ErrorToast";
 import { LoadingOverlay } from "./LoadingOverlay";
 import { loadingContent } from "./loadingContent";
 import { Sheet } from "./Sheet";
-import { SocialLayer } from "./SocialLayer";
 import { StatsSheet, type RigStats } from "./StatsSheet";
 import { TopNotices } from "./TopNotices";
 import { useKeyboardHints } from "./useKeyboardHints";
 import { useLayoutMode } from "./useLayoutMode";
 import styles from "./AppShell.module.css";
+
+// The Social view loads when it is first opened, so start-up parses none of it.
+const SocialLayer = lazy(() => import("./SocialLayer").then((m) => ({ default: m.SocialLayer })));
 
 const SHEET_TITLES: Record<SheetName, string> = {
   settings: "Settings",
@@ -102,7 +104,9 @@ export function AppShell() {
         </Sheet>
       )}
       {view === "social" && (
-        <SocialLayer onClose={() => void invoke("shell_set_view", { view: "controller" })} />
+        <Suspense fallback={null}>
+          <SocialLayer onClose={() => void invoke("shell_set_view", { view: "controller" })} />
+        </Suspense>
       )}
       <BottomNav
         view={view}
