@@ -6,7 +6,6 @@
 
 #include "app/alerts_commands.h"
 #include "app/page_contract.h"
-#include "app/page_contract.h"
 #include "host/lib/qt_clock.h"
 #include "tests/host_update/local_http_server.h"
 #include "tests/host_update/qt_core_app.h"
