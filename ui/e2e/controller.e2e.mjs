@@ -18,6 +18,7 @@ import {
   chooserRow,
   connectRig,
   hasText,
+  LAYOUTS,
   LIMIT,
   overlayGone,
   pause,
@@ -37,15 +38,6 @@ const B9 = { profile: 3, heat: 10, offset: 14 };
 
 // One window size per layout mode of the shell (wide, grid, row, narrow136, narrow108,
 // portrait).
-const LAYOUTS = [
-  ["wide", 1280, 800],
-  ["grid", 700, 600],
-  ["row", 900, 480],
-  ["narrow136", 520, 500],
-  ["narrow108", 420, 520],
-  ["portrait", 360, 640],
-];
-
 // A screenshot per layout mode; each checks that the page does not scroll sideways and that
 // no control of the controller sticks out of its region.
 async function layoutShots(page, name) {

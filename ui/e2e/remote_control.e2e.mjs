@@ -17,6 +17,7 @@ import {
   clickButton,
   connectRig,
   hasText,
+  layoutScreenshots,
   overlayGone,
   pause,
   press,
@@ -90,7 +91,7 @@ try {
 
   // Social on: an account is made and its recovery code shown once.
   await openSocial(a);
-  await a.screenshot({ path: join(artifacts, "social-gate.png") });
+  await layoutScreenshots(a, artifacts, "social-gate");
   await clickButton(a, "Turn on Social");
   await hasText(a, "Save this code");
   const code = (await bodyText(a)).match(CODE)?.[0];
@@ -107,7 +108,7 @@ try {
   await hasText(a, "Copy it now, it won't be shown again.");
   const key = (await bodyText(a)).match(KEY)?.[0];
   check(Boolean(key), "the new key is shown once");
-  await a.screenshot({ path: join(artifacts, "remote-fresh-key.png") });
+  await layoutScreenshots(a, artifacts, "remote-fresh-key");
 
   // Leaving Social turns the community features on for the automation hub, which then
   // listens. A command from outside reaches the rig, and the caller gets the snapshot back.
@@ -184,7 +185,7 @@ try {
   await press(global);
   await until("show_on_global stored", async () => (await profiles())[0]?.show_on_global === true);
   check(true, "a privacy switch reaches the profile row");
-  await b.screenshot({ path: join(artifacts, "social-account.png") });
+  await layoutScreenshots(b, artifacts, "social-account");
   await clickButton(b, "Delete my account");
   await clickButton(b, "Yes, delete everything");
   await hasText(b, "Off by default");

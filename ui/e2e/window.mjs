@@ -96,3 +96,29 @@ export const overlayGone = (page) =>
 // The element with this role and accessible name, once it is there.
 export const byRole = (page, role, name) =>
   page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, { timeout: LIMIT });
+
+// The window sizes of the shell's layout modes.
+export const LAYOUTS = [
+  ["wide", 1280, 800],
+  ["grid", 700, 600],
+  ["row", 900, 480],
+  ["narrow136", 520, 500],
+  ["narrow108", 420, 520],
+  ["portrait", 360, 640],
+];
+
+// A screenshot of the page per layout mode (`<name>-<mode>.png`), each checked for sideways
+// scrolling of the page; the window's own size is back afterwards.
+export async function layoutScreenshots(page, artifacts, name) {
+  for (const [mode, width, height] of LAYOUTS) {
+    await page.setViewport({ width, height });
+    await pause(300);
+    const sideways = await page.evaluate(
+      () => document.scrollingElement.scrollWidth > window.innerWidth,
+    );
+    check(!sideways, `${name} ${mode} ${width}×${height}: no sideways scrolling`);
+    await page.screenshot({ path: `${artifacts}/${name}-${mode}.png` });
+  }
+  await page.setViewport(null);
+  await pause(300);
+}
