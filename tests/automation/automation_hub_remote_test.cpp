@@ -17,24 +17,6 @@ namespace {
 
 using testing::FakeBackend;
 
-class Context final : public CommandContext {
- public:
-  Context() {
-    rigState.connected = true;
-    rigState.a9ReceivedCount = 1;
-    rigState.profile = 1;
-    rigState.temperature = 400;
-  }
-  const rig::RigState& state() const override { return rigState; }
-  bool stealth() const override { return false; }
-  bool cleaning() const override { return false; }
-  std::map<int, int> holdDurations() const override { return {}; }
-  ProfileNames profileNames() const override { return std::nullopt; }
-  RigActions& actions() override { return rig; }
-  rig::RigState rigState;
-  testing::FakeRigActions rig;
-};
-
 // The hub's remote half over the remote service and a fake backend.
 class HubRemoteTest : public ::testing::Test {
  protected:
@@ -49,6 +31,7 @@ class HubRemoteTest : public ::testing::Test {
       row["key_name"] = keyName;
       return row;
     };
+    context.rigState.temperature = 400;
     hub.setRemoteService(&service);
     prefs.values["switch2_remote_enabled"] = "1";
   }
@@ -73,7 +56,7 @@ class HubRemoteTest : public ::testing::Test {
   testing::FixedRandom random;
   testing::RecordingLogger log;
   AutomationFlags flags{prefs};
-  Context context;
+  testing::FakeCommandContext context;
   FakeBackend backend;
   RemoteService service{backend, clock, random, log};
   Json keyName = "Home";

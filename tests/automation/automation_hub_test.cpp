@@ -15,23 +15,6 @@ using namespace std::chrono_literals;
 namespace trovik::automation {
 namespace {
 
-class Context final : public CommandContext {
- public:
-  Context() {
-    rigState.connected = true;
-    rigState.a9ReceivedCount = 1;
-    rigState.profile = 1;
-  }
-  const rig::RigState& state() const override { return rigState; }
-  bool stealth() const override { return false; }
-  bool cleaning() const override { return false; }
-  std::map<int, int> holdDurations() const override { return {}; }
-  ProfileNames profileNames() const override { return std::nullopt; }
-  RigActions& actions() override { return rig; }
-  rig::RigState rigState;
-  testing::FakeRigActions rig;
-};
-
 // The host's local_* commands as fakes that record what the hub sends.
 class HubTest : public ::testing::Test {
  protected:
@@ -69,7 +52,7 @@ class HubTest : public ::testing::Test {
   testing::FixedRandom random;
   testing::RecordingLogger log;
   AutomationFlags flags{prefs};
-  Context context;
+  testing::FakeCommandContext context;
   std::vector<std::string> configured;
   std::vector<Json> publications;
   std::vector<Json> results;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,6 +67,25 @@ class FakeRigActions final : public automation::RigActions {
     if (throws) throw std::runtime_error(*throws);
     return result;
   }
+};
+
+// A command context over FakeRigActions: a connected rig that has reported (profile 1), no
+// stealth, no cleaning, no stored hold times or profile names. Tests change rigState.
+class FakeCommandContext final : public automation::CommandContext {
+ public:
+  FakeCommandContext() {
+    rigState.connected = true;
+    rigState.a9ReceivedCount = 1;
+    rigState.profile = 1;
+  }
+  const rig::RigState& state() const override { return rigState; }
+  bool stealth() const override { return false; }
+  bool cleaning() const override { return false; }
+  std::map<int, int> holdDurations() const override { return {}; }
+  automation::ProfileNames profileNames() const override { return std::nullopt; }
+  automation::RigActions& actions() override { return rig; }
+  rig::RigState rigState;
+  FakeRigActions rig;
 };
 
 }  // namespace trovik::testing
