@@ -5,23 +5,10 @@
 #include <QUrl>
 
 #include "core/one_shot.h"
+#include "host/net/reply_guard.h"
 
 namespace trovik::host::net {
 namespace {
-
-// Owns a reply for the awaiting coroutine: whoever ends first, the reply is cut loose,
-// aborted and freed, so no callback reaches a finished coroutine.
-struct ReplyGuard {
-  explicit ReplyGuard(QNetworkReply* r) : reply(r) {}
-  QNetworkReply* reply;
-  ReplyGuard(const ReplyGuard&) = delete;
-  ReplyGuard& operator=(const ReplyGuard&) = delete;
-  ~ReplyGuard() {
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    reply->abort();
-    reply->deleteLater();
-  }
-};
 
 bool followsRedirects(const QByteArray& method) {
   return method == "GET" || method == "HEAD";

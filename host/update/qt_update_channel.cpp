@@ -12,24 +12,13 @@
 #include <span>
 
 #include "core/one_shot.h"
+#include "host/net/reply_guard.h"
 #include "host/update/minisign.h"
 
 namespace trovik::host::update {
 namespace {
 
-// Owns a reply for the awaiting coroutine: whoever ends first, the reply is cut loose,
-// aborted and freed, so no callback reaches a finished coroutine.
-struct ReplyGuard {
-  explicit ReplyGuard(QNetworkReply* r) : reply(r) {}
-  QNetworkReply* reply;
-  ReplyGuard(const ReplyGuard&) = delete;
-  ReplyGuard& operator=(const ReplyGuard&) = delete;
-  ~ReplyGuard() {
-    QObject::disconnect(reply, nullptr, nullptr, nullptr);
-    reply->abort();
-    reply->deleteLater();
-  }
-};
+using net::ReplyGuard;
 
 bool succeeded(const QNetworkReply& reply) {
   const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
