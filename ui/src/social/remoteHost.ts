@@ -4,6 +4,7 @@ import type { RemoteScope, RemoteState } from "../contract/remote";
 import { invoke } from "../host/bridge";
 import { updatePageState } from "../host/store";
 import { copyToClipboard } from "./clipboard";
+import { ask, send } from "../host/commandCalls";
 
 export interface RemoteHost {
   /** Starts the pane's loads and counters; its first state goes into the page store. */
@@ -19,15 +20,6 @@ export interface RemoteHost {
   forgetFreshKey(): void;
   copyText(text: string): Promise<void>;
 }
-
-const report = (e: Error) => console.error(e.message);
-const send = (p: Promise<unknown>) => void p.catch(report);
-// A command whose answer says whether it worked; a bridge failure counts as not.
-const ask = (p: Promise<boolean>) =>
-  p.catch((e: Error) => {
-    report(e);
-    return false;
-  });
 
 export const hostRemote: RemoteHost = {
   open: () => invoke<RemoteState>("remote_pane_open").then((remote) => updatePageState({ remote })),

@@ -4,6 +4,7 @@ import type { PrivacyField, SocialState, SocialTab } from "../contract/social";
 import { invoke } from "../host/bridge";
 import { updatePageState } from "../host/store";
 import { copyToClipboard } from "./clipboard";
+import { ask, send } from "../host/commandCalls";
 
 export interface SocialHost {
   /** Asks for the view's current state and puts it into the page store. */
@@ -23,15 +24,6 @@ export interface SocialHost {
   reportError(text: string): void;
   copyText(text: string): Promise<void>;
 }
-
-const report = (e: Error) => console.error(e.message);
-const send = (p: Promise<unknown>) => void p.catch(report);
-// A command whose answer says whether it worked; a bridge failure counts as not.
-const ask = (p: Promise<boolean>) =>
-  p.catch((e: Error) => {
-    report(e);
-    return false;
-  });
 
 export const hostSocial: SocialHost = {
   load: () => invoke<SocialState>("social_get_state").then((social) => updatePageState({ social })),
