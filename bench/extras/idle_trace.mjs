@@ -1,6 +1,6 @@
-// Records the page's performance timeline for a while and sums what ran: timers (by the
-// function that set them), animation frames, style, layout and paint, so the idle window's
-// busy parts show. Run it against a program started as idle_cpu.sh starts it.
+// Records the page's performance timeline for a while, prints the frames per second the
+// page's compositor drew, and sums what ran: timers (by the function that set them),
+// animation frames, style, layout and paint, so the idle window's busy parts show. Run it against a program started as idle_cpu.sh starts it.
 //   node bench/extras/idle_trace.mjs <debugging port> [seconds] [trace file]
 import { readFileSync } from "node:fs";
 import { appPage, attach, pause } from "../../ui/e2e/window.mjs";
@@ -62,6 +62,14 @@ for (const e of events) {
   )
     add(e.name, e.dur ?? 0);
 }
+// Every frame the compositor draws is one more repaint of the whole window by the host.
+const drawn = events.filter((e) => e.name === "DrawFrame").length;
+const mainFrames = events.filter(
+  (e) => e.name === "BeginMainThreadFrame",
+).length;
+console.log(
+  `frames drawn: ${drawn} in ${seconds} s (${(drawn / Number(seconds)).toFixed(2)} per second; ${mainFrames} main-thread frames)`,
+);
 const rows = [...sums].sort((a, b) => b[1].ms - a[1].ms);
 for (const [k, v] of rows.slice(0, 40))
   console.log(

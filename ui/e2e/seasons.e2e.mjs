@@ -1,10 +1,30 @@
 // The seasonal looks of the connected window: the page reloaded with a forced season shows
-// its decorations (document classes "hw" and "xm"); screenshots of both.
+// its decorations (document classes "hw" and "xm"); screenshots of both, the Halloween one
+// with a bat on its way across. No decoration runs an endless animation (each would
+// repaint the window on every display frame), and with reduced motion nothing moves.
 // Usage: node e2e/seasons.e2e.mjs <debugging port> <artifacts> [rig-sim log]
 import { join } from "node:path";
 import { appPage, attach, check, connectRig, LIMIT, overlayGone, pause } from "./window.mjs";
 
 const [port, artifacts] = process.argv.slice(2);
+
+// Endless CSS animations and transitions running in the page.
+const endless = (page) =>
+  page.evaluate(
+    () =>
+      document
+        .getAnimations()
+        .filter((a) => a.playState === "running" && a.effect?.getTiming().iterations === Infinity)
+        .length,
+  );
+
+// What the still decorations show: the bulbs', the sprites' and the cat's markup.
+const decorations = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('[data-bulb], [data-sprite], [aria-label="Cat mascot"]')]
+      .map((e) => e.outerHTML)
+      .join("\n"),
+  );
 
 const browser = await attach(port);
 try {
@@ -17,12 +37,27 @@ try {
     ["halloween", "hw"],
     ["christmas", "xm"],
   ]) {
-    await page.goto(`${base}?season=${season}`);
+    // `firstbat=0`: a bat takes off at once, so the screenshot shows one crossing.
+    await page.goto(`${base}?season=${season}&firstbat=0`);
     await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
     await pause(1500);
     const has = await page.evaluate((c) => document.documentElement.classList.contains(c), cls);
     check(has, `${season}: the document carries "${cls}"`);
+    check((await endless(page)) === 0, `${season}: no endless animation runs`);
     await page.screenshot({ path: join(artifacts, `season-${season}.png`) });
+
+    await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
+    await page.reload();
+    await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
+    await pause(500);
+    const still = await decorations(page);
+    await pause(2500);
+    const moving = await page.$$("[data-bat], [data-flake]");
+    check(
+      moving.length === 0 && (await decorations(page)) === still,
+      `${season} with reduced motion: no bats or snow, and no decoration moves`,
+    );
+    await page.emulateMediaFeatures([]);
   }
 } finally {
   await browser.disconnect();

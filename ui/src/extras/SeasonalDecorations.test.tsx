@@ -1,8 +1,10 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CatMascot } from "./CatMascot";
 import { ChristmasLights } from "./ChristmasLights";
 import { lightBulbs } from "./christmasLights";
+import { decorClock } from "./decorClock";
 import { bulbOpacity } from "./decorMotion";
 import { NavDecorations, ToggleReindeer } from "./NavDecorations";
 import { SeasonalDecorations } from "./SeasonalDecorations";
@@ -29,9 +31,17 @@ describe("SeasonalDecorations", () => {
   it("at Halloween sends bats across, hangs the spider and plays the video on each spooky event", () => {
     render(<SeasonalDecorations season={HALLOWEEN} reducedMotion={false} />);
     expect(all("img[src*='spider']")).toHaveLength(1);
-    act(() => vi.advanceTimersByTime(9_000)); // the first bat at 6 + 0.5 × 6 s
+    act(() => vi.advanceTimersByTime(9_000)); // the first bat at 6 + 0.5 × 6 s (a tick)
+    const bat = document.querySelector<HTMLElement>("[data-bat]")!;
+    const steps = [bat.style.transform];
+    for (let i = 0; i < 3; i++) {
+      act(() => vi.advanceTimersByTime(450)); // it moves on every half tick
+      steps.push(bat.style.transform);
+    }
+    expect(new Set(steps).size).toBe(4);
+    act(() => vi.advanceTimersByTime(7_200 - 3 * 450 - 1));
     expect(all("[data-bat]")).toHaveLength(1);
-    act(() => vi.advanceTimersByTime(7_000));
+    act(() => vi.advanceTimersByTime(1)); // landed: the first half tick 7 s after take-off
     expect(all("[data-bat]")).toHaveLength(0);
 
     expect(all("video")).toHaveLength(0);
@@ -115,6 +125,28 @@ describe("NavDecorations", () => {
     expect(sprites.map((s) => s.dataset.sprite)).toEqual(["trovik-snowman", "trovik-reindeer"]);
     act(() => vi.advanceTimersByTime(30_000));
     expect(sprites.map((s) => s.style.backgroundPositionX)).toEqual(["", ""]);
+  });
+});
+
+describe("with reduced motion", () => {
+  it.each([
+    ["Halloween", HALLOWEEN, "witch"],
+    ["Christmas", CHRISTMAS, "santa"],
+  ] as const)("nothing of the %s decorations moves or keeps a clock", (_, season, hat) => {
+    const subscribe = vi.spyOn(decorClock, "subscribe");
+    const { container } = render(
+      <>
+        <SeasonalDecorations season={season} reducedMotion />
+        <ChristmasLights reducedMotion />
+        <NavDecorations season={season} hidden={false} narrow={false} reducedMotion />
+        <ToggleReindeer christmas={season.christmas} narrow reducedMotion />
+        <CatMascot activeEntry="controller" targetX={60} hidden={false} reducedMotion hat={hat} />
+      </>,
+    );
+    const before = container.innerHTML;
+    act(() => vi.advanceTimersByTime(120_000));
+    expect(container.innerHTML).toBe(before);
+    expect(subscribe).not.toHaveBeenCalled();
   });
 });
 

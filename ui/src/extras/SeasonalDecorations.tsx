@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import spider from "../../assets/extras/spider.png";
-import { BAT_CROSSING_MS, scheduleBats, type BatFlight } from "./batFlights";
+import { BatSchedule, batPosition, pinnedFirstBatMs, type BatFlight } from "./batFlights";
 import { onDecorTick } from "./decorClock";
 import { flakeTopPx, spiderPose } from "./decorMotion";
 import type { SeasonFlags } from "./season";
@@ -34,44 +34,57 @@ export function SeasonalDecorations({ season, reducedMotion }: SeasonalDecoratio
   );
 }
 
-const BAT_STEP_MS = 250; // a crossing bat moves 4 times a second (each step repaints the window)
-
+// The bats in the air, moved on the clock's half ticks while one flies (smoother than the
+// whole ticks, and every other step lands with the rest of the decorations' changes).
 function Bats() {
-  const [flights, setFlights] = useState<BatFlight[]>([]);
-  useEffect(
-    () =>
-      scheduleBats(
-        Math.random,
-        (flight) => setFlights((all) => [...all, flight]),
-        (id) => setFlights((all) => all.filter((f) => f.id !== id)),
-      ),
-    [],
-  );
-  return flights.map((f) => <Bat key={f.id} flight={f} />);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const schedule = new BatSchedule(Math.random, pinnedFirstBatMs(window.location.search));
+    const shown = new Map<number, HTMLSpanElement>();
+    const draw = (flights: readonly BatFlight[], seconds: number) => {
+      const ids = new Set(flights.map((f) => f.id));
+      shown.forEach((node, id) => ids.has(id) || (node.remove(), shown.delete(id)));
+      for (const f of flights) {
+        const node = shown.get(f.id) ?? addBat(box.current, f);
+        if (!node) continue;
+        shown.set(f.id, node);
+        const { x, y } = batPosition(f, seconds, window.innerWidth);
+        const flip = f.direction === "rtl" ? " scaleX(-1)" : "";
+        node.style.transform = `translate(${x}px, ${y}px)${flip}`;
+      }
+    };
+    // Whole ticks always (they send the bats off); half ticks too while one flies.
+    let half: (() => void) | null = null;
+    const onTick = (seconds: number) => {
+      const flights = schedule.at(seconds);
+      draw(flights, seconds);
+      if (flights.length > 0 && !half) {
+        half = () => {}; // the subscription below calls back at once
+        half = onDecorTick(onTick, "half");
+      } else if (flights.length === 0 && half) {
+        half();
+        half = null;
+      }
+    };
+    const stop = onDecorTick(onTick);
+    return () => {
+      stop();
+      half?.();
+      shown.forEach((node) => node.remove());
+    };
+  }, []);
+  return <div ref={box} />;
 }
 
-// One bat crossing the window, stepped by a timer of its own while it flies.
-function Bat({ flight }: { flight: BatFlight }) {
-  const el = useRef<HTMLSpanElement>(null);
-  useEffect(() => {
-    const start = Date.now();
-    const step = () => {
-      const p = Math.min((Date.now() - start) / BAT_CROSSING_MS, 1);
-      const along = flight.direction === "ltr" ? p : 1 - p;
-      const x = -40 + along * (window.innerWidth + 80);
-      const y = Math.round(12 * Math.sin(p * Math.PI * 6));
-      const flip = flight.direction === "rtl" ? " scaleX(-1)" : "";
-      if (el.current) el.current.style.transform = `translate(${Math.round(x)}px, ${y}px)${flip}`;
-    };
-    step();
-    const timer = setInterval(step, BAT_STEP_MS);
-    return () => clearInterval(timer);
-  }, [flight]);
-  return (
-    <span ref={el} className={styles.bat} style={{ top: flight.topPx }} data-bat="">
-      🦇
-    </span>
-  );
+function addBat(box: HTMLElement | null, flight: BatFlight): HTMLSpanElement | null {
+  if (!box) return null;
+  const node = document.createElement("span");
+  node.className = styles.bat;
+  node.style.top = `${flight.topPx}px`;
+  node.dataset.bat = "";
+  node.textContent = "🦇";
+  box.append(node);
+  return node;
 }
 
 function Spider() {

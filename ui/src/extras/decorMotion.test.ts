@@ -1,6 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { lightBulbs } from "./christmasLights";
-import { DECOR_TICK_MS, onDecorTick } from "./decorClock";
 import { bulbOpacity, flakeTopPx, spiderPose } from "./decorMotion";
 
 describe("decoration motion", () => {
@@ -24,24 +23,6 @@ describe("decoration motion", () => {
     expect(spiderPose(17 * 0.55).dropPx).toBe(110);
     expect(spiderPose(17).dropPx).toBe(34);
     expect(Math.abs(spiderPose(1.7).angleDeg)).toBe(5);
-  });
-});
-
-describe("onDecorTick", () => {
-  beforeEach(() => vi.useFakeTimers());
-  afterEach(() => vi.useRealTimers());
-
-  it("ticks every subscriber together and stops when the last one leaves", () => {
-    const a: number[] = [];
-    const b: number[] = [];
-    const stopA = onDecorTick((s) => a.push(s));
-    const stopB = onDecorTick((s) => b.push(s));
-    vi.advanceTimersByTime(DECOR_TICK_MS * 2);
-    expect(a).toEqual([0, 0.6, 1.2]);
-    expect(b).toEqual([0, 0.6, 1.2]);
-    stopA();
-    stopB();
-    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

@@ -1,28 +1,31 @@
+import { DECOR_TICK_MS } from "./decorClock";
+
 // The short frame loops of the Christmas snowman and reindeer: which frame of their sheet
-// shows and for how long (each hold 140 ms to 3 s).
+// shows and for how long. Each hold is a whole number of decoration clock ticks (0.9 s to
+// 2.7 s), so every frame change lands on a tick the other decorations move on too.
 
 export type FrameLoop = readonly (readonly [frame: number, holdMs: number])[];
 
+const T = DECOR_TICK_MS;
+
+// Resting, a slow blink, resting, then a wave.
 export const SNOWMAN_LOOP: FrameLoop = [
-  [0, 2600],
-  [1, 140],
-  [0, 1800],
-  [1, 140],
-  [0, 900],
-  [2, 420],
-  [0, 260],
-  [2, 420],
+  [0, 3 * T],
+  [1, T],
+  [0, 2 * T],
+  [2, T],
+  [0, T],
+  [2, T],
 ];
 
+// Standing, the nose glowing, standing, then nibbling with the head down.
 export const REINDEER_LOOP: FrameLoop = [
-  [0, 3000],
-  [1, 260],
-  [0, 300],
-  [1, 260],
-  [0, 1400],
-  [2, 1200],
-  [0, 700],
-  [2, 900],
+  [0, 3 * T],
+  [1, T],
+  [0, 2 * T],
+  [2, 2 * T],
+  [0, T],
+  [2, T],
 ];
 
 export function loopDurationMs(loop: FrameLoop): number {
