@@ -20,5 +20,7 @@ export default defineConfig({
   },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    // Worker threads start quicker than the default child processes.
+    pool: "threads",
   },
 });
