@@ -16,4 +16,4 @@ source "$root/tests/e2e/launch.sh"
 e2e_start_display
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Bench Rig"
 e2e_start_program
-node "$root/bench/curve/window_drag.mjs" "$E2E_DEBUG_PORT" "${2:-400}" "$E2E_WORK/trace.json"
+node "$root/bench/curve/window_drag.mjs" "$E2E_DEBUG_PORT" "${2:-400}" "${CURVE_DRAG_TRACE:-$E2E_WORK/trace}"
