@@ -105,15 +105,23 @@ export function CurveGraph(props: CurveGraphProps) {
     [subscribe],
   );
 
-  // While a point is dragged, touch moves do not scroll the page (needs a non-passive listener).
+  // Pointer moves go straight to the handler, without React's event dispatch (they come once
+  // per display frame during a drag). While a point is dragged, touch moves do not scroll the
+  // page (needs a non-passive listener).
+  const moveHandler = useRef((_e: globalThis.PointerEvent) => {});
   useEffect(() => {
     const el = svg.current;
     if (!el) return;
+    const move = (e: globalThis.PointerEvent) => moveHandler.current(e);
     const hold = (e: TouchEvent) => {
       if (draggingRef.current) e.preventDefault();
     };
+    el.addEventListener("pointermove", move);
     el.addEventListener("touchmove", hold, { passive: false });
-    return () => el.removeEventListener("touchmove", hold);
+    return () => {
+      el.removeEventListener("pointermove", move);
+      el.removeEventListener("touchmove", hold);
+    };
   }, []);
 
   // Read once when a press starts and kept for its moves: reading it on every move would
@@ -135,7 +143,7 @@ export function CurveGraph(props: CurveGraphProps) {
     pressRect.current = svg.current?.getBoundingClientRect() ?? null;
     if (props.onPointerDown(at, e.pointerId)) e.currentTarget.setPointerCapture?.(e.pointerId);
   };
-  const move = (e: PointerEvent<SVGSVGElement>) => props.onPointerMove(toView(e));
+  moveHandler.current = (e) => props.onPointerMove(toView(e));
   const up = () => {
     pressRect.current = null;
     props.onPointerUp();
@@ -151,7 +159,6 @@ export function CurveGraph(props: CurveGraphProps) {
         role="img"
         aria-label="Curve graph"
         onPointerDown={down}
-        onPointerMove={move}
         onPointerUp={up}
         onPointerCancel={up}
         onLostPointerCapture={up}

@@ -63,7 +63,9 @@ function drawLive(rows: RowElements[], inputs: EditInputs, state: EditorState, u
     const { button, label } = rows[i] ?? {};
     const text = pointLabel(curve, i, unit);
     if (label && label.textContent !== text) label.textContent = text;
-    if (button) button.setAttribute("aria-label", pointName(i, text));
+    const name = pointName(i, text);
+    if (button && button.getAttribute("aria-label") !== name)
+      button.setAttribute("aria-label", name);
   });
   if (selected === null || !curve[selected]) return;
   showValue(inputs.temp, displayTemp(curve[selected].tempF, unit));
