@@ -1,11 +1,15 @@
 // Splits a performance trace of the page into the main-thread work each pointer move costs.
 // A move counts, on the page's main thread:
 //   the task that dispatched the pointermove, and every task after it up to and including
-//   the first one that paints after the dispatch (with rAF-aligned input, where the page
-//   draws straight from the handler, that is the same task: the frame's style, layout and
-//   paint run right after the handler). Idle time between those tasks is not counted;
-//   whatever else ran in them is (animation-frame callbacks, a React render, a timer), so
-//   the figure is on the high side.
+//   the first one that paints after the dispatch. Pointer moves are dispatched at the start
+//   of a display frame, so when the page draws straight from the handler (as the editor now
+//   does) that is the same task: the frame's style, layout and paint run right after the
+//   handler. Idle time between tasks is not counted; whatever else ran in them is
+//   (animation-frame callbacks, a timer), so the figure is on the high side.
+//   `later` (not in the total): tasks that ran script after that frame and before the next
+//   one. A page that renders after the handler (React's scheduled render of a state update)
+//   shows the move only in the next frame, and that render shows up here; so do messages
+//   from the host that happen to arrive then.
 // Of that, by what ran (self time of the trace events inside the counted tasks):
 //   handler - the pointermove's dispatch: the graph's handler (bounds and drag step of the
 //             editor model, writing the new positions onto the elements);
@@ -13,6 +17,7 @@
 //   style   - style recalculation; layout - layout;
 //   paint   - pre-paint, paint, layerising and the commit to the compositor;
 //   total   - the whole counted task time: bounds + drag + redraw for the move.
+//   later   - see above.
 // Each with its wall time (dur) and its thread time (tdur: the CPU the page's main thread
 // got, so other processes on a busy machine do not add to it).
 //   perMove(traceEvents) → [{ wall: {handler, script, style, layout, paint, total}, thread }]
@@ -34,7 +39,15 @@ const PART_OF = {
   CompositeLayers: "paint",
   Commit: "paint",
 };
-const PARTS = ["handler", "script", "style", "layout", "paint", "total"];
+const PARTS = [
+  "handler",
+  "script",
+  "style",
+  "layout",
+  "paint",
+  "total",
+  "later",
+];
 
 const zero = () => Object.fromEntries(PARTS.map((p) => [p, 0]));
 
@@ -60,6 +73,8 @@ function taskParts(task, inside) {
     if (!move) stack.push(e);
   }
   parts.dur.total = task.dur;
+  parts.dur.later = 0;
+  parts.tdur.later = 0;
   parts.tdur.total = task.tdur ?? task.dur;
   return parts;
 }
@@ -85,14 +100,14 @@ export function perMove(events) {
     const move = tasks[i].inside.find(isMove);
     if (!move) continue;
     const moveEnd = move.ts + move.dur;
+    const paints = (t, after) =>
+      t.inside.some((e) => e.name === "Paint" && e.ts >= after);
     const counted = [];
     let painted = false;
     for (let j = i; j < tasks.length && !painted; j++) {
       if (j > i && tasks[j].inside.some(isMove)) break;
       counted.push(tasks[j]);
-      painted = tasks[j].inside.some(
-        (e) => e.name === "Paint" && e.ts >= moveEnd,
-      );
+      painted = paints(tasks[j], moveEnd);
     }
     if (!painted) continue;
     const row = { wall: zero(), thread: zero() };
@@ -103,9 +118,39 @@ export function perMove(events) {
         row.thread[p] += parts.tdur[p] / 1000;
       }
     }
+    // Script in the tasks after that frame, before the next one: not in the total.
+    for (let j = i + counted.length; j < tasks.length; j++) {
+      const t = tasks[j];
+      if (t.inside.some(isMove) || paints(t, 0)) break;
+      if (!t.inside.some((e) => e.name === "FunctionCall")) continue;
+      row.wall.later += t.task.dur / 1000;
+      row.thread.later += (t.task.tdur ?? t.task.dur) / 1000;
+    }
     rows.push(row);
   }
   return rows;
 }
 
 export { PARTS };
+
+// The main-thread time of every task that painted a frame (thread and wall, ms): for the
+// reference of frames that change as little as possible.
+export function perFrame(events) {
+  const frame = events.find(
+    (e) => e.ph === "X" && e.name === "FireAnimationFrame",
+  );
+  if (!frame) return [];
+  const onMain = events.filter(
+    (e) => e.ph === "X" && e.pid === frame.pid && e.tid === frame.tid,
+  );
+  const paints = onMain.filter((e) => e.name === "Paint").map((e) => e.ts);
+  return onMain
+    .filter(
+      (t) =>
+        t.name === TASK && paints.some((ts) => ts >= t.ts && ts < t.ts + t.dur),
+    )
+    .map((t) => ({
+      thread: { total: (t.tdur ?? t.dur) / 1000 },
+      wall: { total: t.dur / 1000 },
+    }));
+}

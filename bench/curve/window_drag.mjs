@@ -18,7 +18,7 @@ import {
   until,
 } from "../../ui/e2e/window.mjs";
 import { readFileSync } from "node:fs";
-import { PARTS, perMove } from "./trace_moves.mjs";
+import { PARTS, perFrame, perMove } from "./trace_moves.mjs";
 
 const [port, count = "400", traceBase = "/tmp/curve-drag-trace"] =
   process.argv.slice(2);
@@ -68,8 +68,20 @@ try {
     "Per pointer move: bounds + drag + redraw on the page's main thread, in ms (the task that\n" +
       "handled the move through the task that painted it; see bench/curve/trace_moves.mjs).",
   );
+  const floor = await tracedFrames(page, `${traceBase}-floor.json`);
   report("free drag of a middle node", drag);
   report("last node held at the right edge (span growing every frame)", edge);
+  console.log(
+    "* not in TOTAL: script in tasks after the move's frame, before the next one (a render\n" +
+      "  scheduled by the handler would show here; so do host messages that arrive then)",
+  );
+  console.log(
+    "\nReference, no pointer: a display frame whose animation-frame callback only moves one\n" +
+      "node (the page's own cost of a frame, everything else that runs on it included):",
+  );
+  console.log(
+    `TOTAL     ${stats(floor.map((r) => r.thread.total)).padEnd(34)}  ${stats(floor.map((r) => r.wall.total))}`,
+  );
 } finally {
   await browser.disconnect();
 }
@@ -109,6 +121,34 @@ async function tracedMoves(page, from, traceFile, at) {
   return perMove(JSON.parse(readFileSync(traceFile, "utf8")).traceEvents);
 }
 
+// MOVES display frames that each move node 2 by one attribute from an animation-frame
+// callback, traced; the time of each task that painted.
+async function tracedFrames(page, traceFile) {
+  await page.tracing.start({
+    path: traceFile,
+    categories: ["devtools.timeline", "toplevel"],
+  });
+  await page.evaluate(
+    (sel, frames) =>
+      new Promise((done) => {
+        const node = document.querySelectorAll(`${sel} g[data-node]`)[1]
+          .lastElementChild;
+        const y = Number(node.getAttribute("cy"));
+        let n = 0;
+        requestAnimationFrame(function tick() {
+          node.setAttribute("cy", String(y - (n % 20)));
+          if (++n < frames) requestAnimationFrame(tick);
+          else done();
+        });
+      }),
+    GRAPH,
+    MOVES,
+  );
+  await pause(200);
+  await page.tracing.stop();
+  return perFrame(JSON.parse(readFileSync(traceFile, "utf8")).traceEvents);
+}
+
 function stats(xs) {
   const v = [...xs].sort((x, y) => x - y);
   const q = (p) => v[Math.min(v.length - 1, Math.ceil(p * v.length) - 1)];
@@ -121,7 +161,7 @@ function report(title, rows) {
   );
   console.log("ms per move   thread time (CPU)                   wall time");
   for (const part of PARTS) {
-    const name = part === "total" ? "TOTAL" : part;
+    const name = { total: "TOTAL", later: "later*" }[part] ?? part;
     console.log(
       `${name.padEnd(8)}  ${stats(rows.map((r) => r.thread[part])).padEnd(34)}  ${stats(rows.map((r) => r.wall[part]))}`,
     );
