@@ -3,6 +3,8 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeAll, describe, expect, it, vi } from "vitest";
 import { CurveEditor, type CurveEditorProps } from "./CurveEditor";
+import { openEditor, plotSpan, pointerDown, pointerMove, pointerUp } from "./editorState";
+import { xOfTime, yOfTemp } from "./plotGeometry";
 
 const WARNING = "Transition too fast — the device can only heat 10°F/s and cool 3°F/s.";
 
@@ -209,5 +211,71 @@ describe("CurveEditor", () => {
         name: "Apply to device",
       }),
     ).toHaveProperty("disabled", true);
+  });
+
+  describe("while a node is dragged", () => {
+    const stored = [
+      { tempF: 400, timeSecs: 0 },
+      { tempF: 450, timeSecs: 15 },
+      { tempF: 450, timeSecs: 30 },
+    ];
+    // Without layout the graph's drawing units are client pixels: node 2 sits at (160, 84).
+    const press = { clientX: 160, clientY: 84, button: 0, pointerId: 1 };
+    const secondNode = () =>
+      screen.getByRole("img", { name: "Curve graph" }).querySelectorAll("g[data-node]")[1]
+        .lastElementChild!;
+    const drawn = () => ({
+      cx: secondNode().getAttribute("cx"),
+      cy: secondNode().getAttribute("cy"),
+      name: pointNames()[1],
+      temp: (screen.getByRole("textbox", { name: "Temp (°F)" }) as HTMLInputElement).value,
+    });
+
+    it("draws every move at once and keeps the model's curve on release", async () => {
+      const { props, rerender, user } = setup({ storedCurve: stored });
+      await open(user);
+      const graph = screen.getByRole("img", { name: "Curve graph" });
+      let model = pointerDown(openEditor([], stored), { x: 160, y: 84 }, false, 0);
+      fireEvent.pointerDown(graph, press);
+      for (const [x, y] of [
+        [160, 60],
+        [150, 40],
+        [175, 110],
+        [168, 70],
+      ]) {
+        fireEvent.pointerMove(graph, { clientX: x, clientY: y, pointerId: 1 });
+        model = pointerMove(model, { x, y }, 0);
+        const p = model.curve[1];
+        expect(drawn()).toEqual({
+          cx: String(xOfTime(p.timeSecs, plotSpan(model))),
+          cy: String(yOfTemp(p.tempF)),
+          name: `Point 2: ${p.tempF}°F @ ${p.timeSecs}s`,
+          temp: String(p.tempF),
+        });
+      }
+      // A render in the middle of the drag shows it as it is.
+      const during = drawn();
+      rerender({ unit: "F" });
+      expect(drawn()).toEqual(during);
+      expect(props.onWorkingCurveChange).not.toHaveBeenCalled();
+
+      fireEvent.pointerUp(graph, { clientX: 168, clientY: 70, pointerId: 1 });
+      expect(props.onWorkingCurveChange).toHaveBeenLastCalledWith(pointerUp(model, 0).curve);
+      expect(drawn()).toEqual(during);
+    });
+
+    it("leaves the page as it was when the node is put back where it started", async () => {
+      const { props, user } = setup({ storedCurve: stored });
+      await open(user);
+      const graph = screen.getByRole("img", { name: "Curve graph" });
+      fireEvent.pointerDown(graph, press);
+      const before = drawn();
+      fireEvent.pointerMove(graph, { clientX: 160, clientY: 30, pointerId: 1 });
+      expect(drawn()).not.toEqual(before);
+      fireEvent.pointerMove(graph, { clientX: 160, clientY: 84, pointerId: 1 });
+      fireEvent.pointerUp(graph, { clientX: 160, clientY: 84, pointerId: 1 });
+      expect(drawn()).toEqual(before);
+      expect(props.onWorkingCurveChange).not.toHaveBeenCalled();
+    });
   });
 });

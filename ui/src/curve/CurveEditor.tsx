@@ -2,7 +2,7 @@
 // graph, point list, rate warning and the two actions. All editing rules live in the pure
 // modules beside it; this component maps pointer events and display frames onto them and
 // hands the results to the host through its callbacks.
-import { useEffect, useId, useRef, useState } from "react";
+import { useEffect, useId, useLayoutEffect, useRef, useState } from "react";
 import { CurveGraph } from "./CurveGraph";
 import { CurvePointList } from "./CurvePointList";
 import {
@@ -18,6 +18,7 @@ import {
   addPoint,
   addPointAtPointer,
   canApply,
+  plotMaxText,
   plotSpan,
   pointerDown,
   pointerMove,
@@ -79,14 +80,26 @@ function revealOnNextFrame(el: HTMLElement | null) {
 export function CurveEditor(props: CurveEditorProps) {
   const { profile, unit, disabled } = props;
   const locked = isProfileLocked(props.locks, profile);
-  const [state, update] = useCurveEditorState(
+  const { state, update, live, subscribe } = useCurveEditorState(
     props.rigCurve,
     props.storedCurve,
     `${props.connectionKey}/${profile}`,
   );
   const [collapsed, setCollapsed] = useState(true);
   const panel = useRef<HTMLElement>(null);
+  const plotMax = useRef<HTMLDivElement>(null);
   const bodyId = useId();
+
+  // "Plot max" follows the span between renders (it grows while the last point is held).
+  useLayoutEffect(
+    () =>
+      subscribe((s) => {
+        const text = plotMaxText(s);
+        if (plotMax.current && plotMax.current.textContent !== text)
+          plotMax.current.textContent = text;
+      }),
+    [subscribe],
+  );
 
   // Once per panel: the host drops the leftover collapsed flag.
   const onOpen = useRef(props.onOpen);
@@ -127,7 +140,11 @@ export function CurveEditor(props: CurveEditorProps) {
       </button>
       {!collapsed && (
         <div id={bodyId} className={styles.body}>
-          <div className={styles.plotMax}>{`Plot max: ${Math.round(plotSpan(state))}s`}</div>
+          <div className={styles.plotMax}>
+            <div ref={plotMax} className={styles.plotMaxText}>
+              {plotMaxText(state)}
+            </div>
+          </div>
           <CurveGraph
             curve={state.curve}
             span={plotSpan(state)}
@@ -139,11 +156,10 @@ export function CurveEditor(props: CurveEditorProps) {
               !disabled &&
               update((s) => pointerDown(s, at, locked, performance.now())).drag !== null
             }
-            onPointerMove={(at) =>
-              update((s) => (s.drag ? pointerMove(s, at, performance.now()) : s))
-            }
+            onPointerMove={(at) => live((s) => pointerMove(s, at, performance.now()))}
             onPointerUp={() => update((s) => pointerUp(s, performance.now()))}
             onDoubleClick={(at) => !disabled && update((s) => addPointAtPointer(s, at, locked))}
+            subscribe={subscribe}
           />
           <CurvePointList
             curve={state.curve}
@@ -157,6 +173,7 @@ export function CurveEditor(props: CurveEditorProps) {
             onRemove={(i) => update((s) => removePointAt(s, i, locked))}
             onTypeTemp={(i, t) => update((s) => typeTemp(s, i, t, locked))}
             onTypeTime={(i, t) => update((s) => typeTime(s, i, t, locked))}
+            subscribe={subscribe}
           />
           {violating.size > 0 && (
             <p className={styles.warning} role="alert">

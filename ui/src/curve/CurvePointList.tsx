@@ -1,7 +1,11 @@
 // The points as a list: one row per point with its label, the lock toggle on the first row
-// and remove buttons on the others, and an edit line under the selected row.
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+// and remove buttons on the others, and an edit line under the selected row. Between renders
+// (during a drag) the subscribed drawer writes the labels and the edit line's values onto
+// their elements, as a render would.
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import type { Curve } from "./curveRules";
+import type { EditorState } from "./editorState";
+import type { Subscribe } from "./useCurveEditorState";
 import {
   displayTemp,
   parseTypedTemp,
@@ -26,12 +30,46 @@ export interface CurvePointListProps {
   onRemove(index: number): void;
   onTypeTemp(index: number, tempF: number): void;
   onTypeTime(index: number, timeSecs: number): void;
+  // Live changes between renders: the same points and selection.
+  subscribe: Subscribe;
 }
 
 function pointLabel(curve: Curve, i: number, unit: TempUnit): string {
   const p = curve[i];
   const when = i === 0 ? "Start" : `${p.timeSecs}s`;
   return `${displayTemp(p.tempF, unit)}${unitMark(unit)} @ ${when}`;
+}
+
+const pointName = (i: number, label: string) => `Point ${i + 1}: ${label}`;
+
+interface RowElements {
+  button: HTMLButtonElement | null;
+  label: HTMLSpanElement | null;
+}
+
+interface EditInputs {
+  temp: HTMLInputElement | null;
+  time: HTMLInputElement | null;
+}
+
+// A field's shown value, unless a person is typing in it.
+function showValue(input: HTMLInputElement | null, value: string) {
+  if (input && input !== document.activeElement && input.value !== value) input.value = value;
+}
+
+function drawLive(rows: RowElements[], inputs: EditInputs, state: EditorState, unit: TempUnit) {
+  const { curve, selected } = state;
+  curve.forEach((_, i) => {
+    const { button, label } = rows[i] ?? {};
+    const text = pointLabel(curve, i, unit);
+    if (label && label.textContent !== text) label.textContent = text;
+    const name = pointName(i, text);
+    if (button && button.getAttribute("aria-label") !== name)
+      button.setAttribute("aria-label", name);
+  });
+  if (selected === null || !curve[selected]) return;
+  showValue(inputs.temp, displayTemp(curve[selected].tempF, unit));
+  showValue(inputs.time, String(curve[selected].timeSecs));
 }
 
 function Padlock({ closed }: { closed: boolean }) {
@@ -66,6 +104,7 @@ function DraftField(props: {
   value: string;
   disabled: boolean;
   onCommit(text: string): void;
+  input?: (el: HTMLInputElement | null) => void;
 }) {
   const [draft, setDraft] = useState<string | null>(null);
   const commit = () => {
@@ -78,26 +117,30 @@ function DraftField(props: {
   return (
     <label className={styles.field}>
       <span>{props.label}</span>
-      <input
-        type="text"
-        inputMode="decimal"
-        value={draft ?? props.value}
-        disabled={props.disabled}
-        onChange={(e) => setDraft(e.target.value)}
-        onBlur={commit}
-        onKeyDown={key}
-      />
+      <span className={styles.inputBox}>
+        <input
+          ref={props.input}
+          type="text"
+          inputMode="decimal"
+          value={draft ?? props.value}
+          disabled={props.disabled}
+          onChange={(e) => setDraft(e.target.value)}
+          onBlur={commit}
+          onKeyDown={key}
+        />
+      </span>
     </label>
   );
 }
 
-function EditLine(props: CurvePointListProps & { index: number }) {
+function EditLine(props: CurvePointListProps & { index: number; inputs: EditInputs }) {
   const { curve, index, unit, locked, disabled } = props;
   const isLast = index === curve.length - 1;
   return (
     <div className={styles.editLine}>
       <DraftField
         label={`Temp (${unitMark(unit)})`}
+        input={(el) => void (props.inputs.temp = el)}
         value={displayTemp(curve[index].tempF, unit)}
         disabled={disabled}
         onCommit={(text) => {
@@ -118,6 +161,7 @@ function EditLine(props: CurvePointListProps & { index: number }) {
       ) : (
         <DraftField
           label="Time (s)"
+          input={(el) => void (props.inputs.time = el)}
           value={String(curve[index].timeSecs)}
           disabled={disabled || (locked && !isLast)}
           onCommit={(text) => {
@@ -142,6 +186,17 @@ export function CurvePointList(props: CurvePointListProps) {
   const { curve, selected, locked, disabled } = props;
   const rows = useRef<(HTMLLIElement | null)[]>([]);
   const scrollTo = useRef<number | null>(null);
+  const drawn = useRef<RowElements[]>([]);
+  const row = (i: number) => (drawn.current[i] ??= { button: null, label: null });
+  const inputs = useRef<EditInputs>({ temp: null, time: null });
+  const unit = useRef(props.unit);
+  unit.current = props.unit;
+
+  const { subscribe } = props;
+  useLayoutEffect(
+    () => subscribe((s) => drawLive(drawn.current, inputs.current, s, unit.current)),
+    [subscribe],
+  );
 
   useEffect(() => {
     if (scrollTo.current === null || scrollTo.current !== selected) return;
@@ -162,14 +217,19 @@ export function CurvePointList(props: CurvePointListProps) {
           <li key={i} ref={(el) => void (rows.current[i] = el)} className={rowClass(props, i)}>
             <div className={styles.rowLine}>
               <button
+                ref={(el) => void (row(i).button = el)}
                 type="button"
                 className={styles.pointButton}
                 aria-pressed={i === selected}
-                aria-label={`Point ${i + 1}: ${label}`}
+                aria-label={pointName(i, label)}
                 onClick={() => choose(i)}
               >
                 <span className={styles.number}>{i + 1}</span>
-                <span>{label}</span>
+                <span className={styles.label}>
+                  <span ref={(el) => void (row(i).label = el)} className={styles.labelText}>
+                    {label}
+                  </span>
+                </span>
               </button>
               {i === 0 && i !== selected && (
                 <LockButton locked={locked} onToggle={props.onToggleLock} />
@@ -197,7 +257,7 @@ export function CurvePointList(props: CurvePointListProps) {
                 </button>
               )}
             </div>
-            {i === selected && <EditLine key={i} {...props} index={i} />}
+            {i === selected && <EditLine key={i} {...props} index={i} inputs={inputs.current} />}
           </li>
         );
       })}

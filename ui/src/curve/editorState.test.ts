@@ -4,6 +4,7 @@ import {
   addPoint,
   addPointAtPointer,
   canApply,
+  drawsLive,
   frame,
   needsFrames,
   openEditor,
@@ -351,5 +352,30 @@ describe("applying", () => {
     const fixed = pointerMove(pointerDown(broken, node(broken, 1), false, 0), node(broken, 1), 0);
     expect(fixed.curve).toEqual(pts([400, 0], [500, 10]));
     expect(canApply(fixed, false)).toBe(true);
+  });
+});
+
+describe("which changes are drawn without a render", () => {
+  const three = withCurve(pts([400, 0], [450, 15], [450, 30]));
+  const held = pointerDown(three, node(three, 1), false, 0);
+  const released = pointerUp(held, 0);
+  const broken = withCurve(pts([400, 0], [600, 10]));
+  const heldBroken = pointerDown(broken, node(broken, 1), false, 0);
+  const mended = pointerMove(heldBroken, { x: node(broken, 1).x, y: yOfTemp(450) }, 0);
+  const grown = holdAtRightEdge(withCurve(DEFAULT_CURVE), 2.6);
+  const settling = pointerUp(
+    pointerMove(grown, { x: xOfTime(20, plotSpan(grown)), y: 84 }, 2600),
+    2600,
+  );
+  it.each([
+    ["a move of the dragged point", held, drag(three, 1, 0, -10), true],
+    ["a frame of the settling span", settling, frame(settling, 2700), true],
+    ["a move that mends a broken rate", heldBroken, mended, false],
+    ["a release", held, released, false],
+    ["the end of the settling", settling, frame(settling, 2900), false],
+    ["a point added", three, addPoint(three, false), false],
+  ])("%s", (_, before, after, live) => {
+    expect(after).not.toBe(before);
+    expect(drawsLive(before, after)).toBe(live);
   });
 });

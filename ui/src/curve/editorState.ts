@@ -190,6 +190,27 @@ export function typeTime(
   return withCurve(state, stretchCurve(state.curve, timeSecs));
 }
 
+function sameSet(a: ReadonlySet<number>, b: ReadonlySet<number>): boolean {
+  return a.size === b.size && [...a].every((i) => b.has(i));
+}
+
+// Whether a change made during a drag or a settling can be drawn onto the elements already on
+// the page (node positions, the line, the readouts): the same points, selection and rate
+// violations. Anything else needs a full redraw.
+export function drawsLive(before: EditorState, after: EditorState): boolean {
+  return (
+    (after.drag !== null || after.easing !== null) &&
+    before.curve.length === after.curve.length &&
+    before.selected === after.selected &&
+    sameSet(rateViolations(before.curve), rateViolations(after.curve))
+  );
+}
+
+// The readout above the graph.
+export function plotMaxText(state: EditorState): string {
+  return `Plot max: ${Math.round(plotSpan(state))}s`;
+}
+
 export function hasRateViolation(state: EditorState): boolean {
   return rateViolations(state.curve).size > 0;
 }

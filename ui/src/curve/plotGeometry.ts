@@ -55,3 +55,16 @@ export function nodeAt(curve: Curve, span: number, at: ViewPoint): number | null
   }
   return best;
 }
+
+// The curve's line as SVG polyline points.
+export function linePoints(curve: Curve, span: number): string {
+  return curve.map((p) => `${xOfTime(p.timeSecs, span)},${yOfTemp(p.tempF)}`).join(" ");
+}
+
+// The shaded area under the curve as SVG polygon points: the line closed along the bottom.
+export function areaPoints(curve: Curve, span: number): string {
+  if (curve.length === 0) return "";
+  const left = xOfTime(curve[0].timeSecs, span);
+  const right = xOfTime(curve[curve.length - 1].timeSecs, span);
+  return `${left},${PLOT_BOTTOM} ${linePoints(curve, span)} ${right},${PLOT_BOTTOM}`;
+}
