@@ -20,7 +20,7 @@ export function TemperatureReadout({ unit, onUnit, children }: TemperatureReadou
         aria-label="Current temperature"
         data-testid="temperature"
       >
-        {children}
+        <span className={styles.reading}>{children}</span>
       </output>
       <div className={styles.row} role="group" aria-label="Display unit">
         {(["F", "C"] as const).map((u) => (
