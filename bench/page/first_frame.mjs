@@ -31,11 +31,15 @@ export function firstFrameMisses(events, arrivals, reports) {
     .map((e) => e.ts)
     .sort((a, b) => a - b);
   if (begins.length < 2) return none;
-  const steps = begins
-    .slice(1)
-    .map((t, i) => t - begins[i])
-    .sort((a, b) => a - b);
-  const interval = steps[0] > 0 ? steps[0] : steps.find((s) => s > 0);
+  // The grid's interval: the shortest step between frames, refined over the whole trace.
+  const shortest = Math.min(
+    ...begins
+      .slice(1)
+      .map((t, i) => t - begins[i])
+      .filter((d) => d > 0),
+  );
+  const span = begins[begins.length - 1] - begins[0];
+  const interval = span / Math.round(span / shortest);
   const gridAfter = (t) =>
     begins[0] + Math.ceil((t - begins[0]) / interval) * interval;
   let missed = 0;
