@@ -9,7 +9,7 @@ import { HeatModeButtons } from "./HeatModeButtons";
 import { HoldTimeSlot } from "./HoldTimeSlot";
 import { ProfileRow } from "./ProfileRow";
 import { TargetControl } from "./TargetControl";
-import { TemperatureReadout } from "./TemperatureReadout";
+import { TemperatureReadout, TemperatureText } from "./TemperatureReadout";
 
 const CUSTOM = 241;
 const report = (e: Error) => console.error(e.message);
@@ -56,16 +56,22 @@ function Profiles() {
   );
 }
 
+const chooseUnit = (unit: DisplayUnit) => void invoke("display_unit_set", { unit }).catch(report);
+
+// The readout's frame and unit buttons follow the unit only; a status report re-renders the
+// reading alone, so the new temperature reaches the screen in the frame after it arrives.
 function Temperature() {
-  const temperature = usePage((s) => s.rig?.temperature ?? 0);
   const unit = useUnit();
   return (
-    <TemperatureReadout
-      temperature={temperature}
-      unit={unit}
-      onUnit={(u) => void invoke("display_unit_set", { unit: u }).catch(report)}
-    />
+    <TemperatureReadout unit={unit} onUnit={chooseUnit}>
+      <CurrentTemperature unit={unit} />
+    </TemperatureReadout>
   );
+}
+
+function CurrentTemperature({ unit }: { unit: DisplayUnit }) {
+  const temperature = usePage((s) => s.rig?.temperature ?? 0);
+  return <TemperatureText temperature={temperature} unit={unit} />;
 }
 
 function Target() {

@@ -3,7 +3,7 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { HeatModeButtons } from "./HeatModeButtons";
 import { ProfileRow } from "./ProfileRow";
-import { TemperatureReadout } from "./TemperatureReadout";
+import { TemperatureReadout, TemperatureText } from "./TemperatureReadout";
 
 afterEach(cleanup);
 
@@ -42,7 +42,11 @@ describe("HeatModeButtons", () => {
 describe("TemperatureReadout", () => {
   it("shows the temperature in the display unit", () => {
     const onUnit = vi.fn();
-    render(<TemperatureReadout temperature={400} unit="C" onUnit={onUnit} />);
+    render(
+      <TemperatureReadout unit="C" onUnit={onUnit}>
+        <TemperatureText temperature={400} unit="C" />
+      </TemperatureReadout>,
+    );
     expect(screen.getByLabelText("Current temperature").textContent).toBe("204.5°C");
     expect(screen.getByRole("button", { name: "°C", pressed: true })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "°F" }));

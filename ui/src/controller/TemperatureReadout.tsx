@@ -1,23 +1,26 @@
+import type { ReactNode } from "react";
 import styles from "./Controls.module.css";
 import { formatDisplay, unitMark, type Unit } from "./temperature";
 
 export interface TemperatureReadoutProps {
-  temperature: number;
   unit: Unit;
   onUnit(unit: Unit): void;
+  /** The reading: `TemperatureText`, kept by the caller so it can re-render on its own. */
+  children: ReactNode;
 }
 
-// The chamber temperature in the display unit, with the "°F" / "°C" unit buttons.
-export function TemperatureReadout({ temperature, unit, onUnit }: TemperatureReadoutProps) {
+// The chamber temperature with the "°F" / "°C" unit buttons. The reading sits in a box of
+// its own width per unit, so a new value repaints that box and moves nothing beside it.
+export function TemperatureReadout({ unit, onUnit, children }: TemperatureReadoutProps) {
   return (
     <div className={styles.row}>
       <output
         className={styles.temperature}
+        data-unit={unit}
         aria-label="Current temperature"
         data-testid="temperature"
       >
-        {formatDisplay(temperature, unit)}
-        {unitMark(unit)}
+        <span className={styles.reading}>{children}</span>
       </output>
       <div className={styles.row} role="group" aria-label="Display unit">
         {(["F", "C"] as const).map((u) => (
@@ -34,4 +37,9 @@ export function TemperatureReadout({ temperature, unit, onUnit }: TemperatureRea
       </div>
     </div>
   );
+}
+
+// A °F temperature as the readout shows it: in the display unit, with its mark.
+export function TemperatureText({ temperature, unit }: { temperature: number; unit: Unit }) {
+  return `${formatDisplay(temperature, unit)}${unitMark(unit)}`;
 }
