@@ -52,14 +52,74 @@ function pssKb(pid) {
   }
 }
 
-// PSS of a process and of its helper processes, in KiB.
+// PSS of one process by what is mapped: a library or file by its name, anonymous memory,
+// the heap, shared memory segments; in KiB.
+function pssByMapping(pid) {
+  const groups = new Map();
+  let name = "";
+  let text = "";
+  try {
+    text = readFileSync(`/proc/${pid}/smaps`, "utf8");
+  } catch {
+    return groups; // the process ended meanwhile
+  }
+  for (const line of text.split("\n")) {
+    const header = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$/.exec(line);
+    if (header) {
+      const path = header[1];
+      name =
+        path === ""
+          ? "[anonymous]"
+          : path.startsWith("/memfd:")
+            ? "[memfd]"
+            : path;
+      name = name.startsWith("/")
+        ? name.slice(name.lastIndexOf("/") + 1)
+        : name;
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+)/.exec(line);
+    if (pss) groups.set(name, (groups.get(name) ?? 0) + Number(pss[1]));
+  }
+  return groups;
+}
+
+// The kind of a web engine helper process, from its command line.
+function processKind(pid) {
+  try {
+    const args = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
+    const type = args.find((a) => a.startsWith("--type="));
+    return type ? type.slice("--type=".length) : "helper";
+  } catch {
+    return "ended";
+  }
+}
+
+// PSS of a process and of its helper processes, in KiB, with the breakdowns.
 function treePss(pid) {
   const helpers = descendants(pid);
+  const byKind = new Map();
+  for (const p of helpers)
+    byKind.set(processKind(p), (byKind.get(processKind(p)) ?? 0) + pssKb(p));
   return {
     host: pssKb(pid),
     helpers: helpers.reduce((sum, p) => sum + pssKb(p), 0),
     count: helpers.length,
+    hostMappings: pssByMapping(pid),
+    byKind,
   };
+}
+
+// The largest differences between two breakdowns (program minus reference), in MiB.
+function largestDifferences(app, ref, count) {
+  const names = new Set([...app.keys(), ...ref.keys()]);
+  return [...names]
+    .map((n) => [n, (app.get(n) ?? 0) - (ref.get(n) ?? 0)])
+    .filter(([, d]) => Math.abs(d) >= 64)
+    .sort((a, b) => Math.abs(b[1]) - Math.abs(a[1]))
+    .slice(0, count)
+    .map(([n, d]) => `${n} ${d > 0 ? "+" : ""}${mib(d)}`)
+    .join("; ");
 }
 
 const mib = (kb) => (kb / 1024).toFixed(1);
@@ -178,4 +238,10 @@ console.log(
 console.log(
   `PSS ratio program / bare: ${(total(appPss) / total(barePss)).toFixed(2)} (target ≤ 1.10); ` +
     `difference ${mib(total(appPss) - total(barePss))} MiB: host ${mib(appPss.host - barePss.host)}, helpers ${mib(appPss.helpers - barePss.helpers)}`,
+);
+console.log(
+  `host PSS, program minus bare, by mapping (MiB): ${largestDifferences(appPss.hostMappings, barePss.hostMappings, 14)}`,
+);
+console.log(
+  `helper PSS, program minus bare, by process kind (MiB): ${largestDifferences(appPss.byKind, barePss.byKind, 8)}`,
 );
