@@ -23,6 +23,7 @@
 #include "host/lib/asset_scheme.h"
 #include "host/lib/desktop_notifier.h"
 #include "host/lib/host_shell.h"
+#include "host/lib/large_blocks.h"
 #include "host/lib/main_window.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
@@ -75,6 +76,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 int main(int argc, char* argv[]) {
   using namespace trovik;
+  host::mapLargeBlocksApart();
   if (auto problem = host::displayProblem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                           std::getenv("WAYLAND_DISPLAY")))
     failStartup(*problem);
