@@ -57,12 +57,19 @@ class DesktopNotifierTest : public ::testing::Test {
     service.onCall = [&] { loop.quit(); };
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);  // the limit, not a pause
     if (service.calls.size() == before) loop.exec();
-    // The bus delivers in order: once a later call on the same connection has been answered,
-    // the service's reply with the new id is waiting in the queue.
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+    // The bus keeps each connection's messages in order. Once the service's connection has an
+    // answer to a later call, its reply with the new id has reached the bus and was passed on;
+    // once the notifier's connection has an answer to a later call, that reply is waiting in
+    // its queue.
+    roundTrip(*desktop);
+    roundTrip(QDBusConnection::sessionBus());
+    QCoreApplication::processEvents();
+  }
+
+  static void roundTrip(const QDBusConnection& connection) {
+    connection.call(QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
-    QCoreApplication::processEvents();
   }
 
   std::unique_ptr<QDBusConnection> desktop;
