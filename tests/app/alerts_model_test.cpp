@@ -21,9 +21,9 @@ std::string manifestFor(const char* version) {
          R"("platforms":{"windows-x86_64":{"url":"https://u/t.msi","signature":"s"}}})";
 }
 
-struct Fixture {
-  explicit Fixture(UpdatePath path = UpdatePath::Manual,
-                   Result<std::string> manifest = fail("unreachable"))
+struct AlertsModelFixture {
+  explicit AlertsModelFixture(UpdatePath path = UpdatePath::Manual,
+                              Result<std::string> manifest = fail("unreachable"))
       : settings(prefs, log),
         updates(
             channel, {path, "windows-x86_64", "1.4.2"}, [] {}, log),
@@ -92,7 +92,7 @@ struct Fixture {
 };
 
 TEST(AlertsModelTest, LowBatteryDialogOpensAndDontShowAgainIsStored) {
-  Fixture f;
+  AlertsModelFixture f;
   f.connect(25);
   f.battery(20);
   EXPECT_EQ(f.model.toJson()["lowBattery"], (Json{{"battery", 20}}));
@@ -104,13 +104,13 @@ TEST(AlertsModelTest, LowBatteryDialogOpensAndDontShowAgainIsStored) {
 }
 
 TEST(AlertsModelTest, HiddenWindowGetsATaggedNotificationOnlyWithPermission) {
-  Fixture f;
+  AlertsModelFixture f;
   f.notifier.answer = NotificationPermission::Denied;
   f.model.setWindowVisible(false);
   f.connect(19);
   EXPECT_TRUE(f.notifier.shown.empty());
 
-  Fixture g;
+  AlertsModelFixture g;
   g.model.setWindowVisible(false);
   g.settings.write(AppSetting::LowBatteryDismissed, true);
   g.connect(30);
@@ -122,13 +122,13 @@ TEST(AlertsModelTest, HiddenWindowGetsATaggedNotificationOnlyWithPermission) {
 }
 
 TEST(AlertsModelTest, PermissionIsAskedOnTheFirstConnectionWithTheWarningOnAndWhenSwitchedOn) {
-  Fixture f;
+  AlertsModelFixture f;
   f.connect(80);
   f.disconnect();
   f.connect(80);
   EXPECT_EQ(f.notifier.requests, 1);
 
-  Fixture g;
+  AlertsModelFixture g;
   g.settings.write(AppSetting::LowBatteryEnabled, false);
   g.connect(80);
   EXPECT_EQ(g.notifier.requests, 0);
@@ -140,7 +140,7 @@ TEST(AlertsModelTest, PermissionIsAskedOnTheFirstConnectionWithTheWarningOnAndWh
 }
 
 TEST(AlertsModelTest, ChangingTheThresholdRearmsTheWarning) {
-  Fixture f;
+  AlertsModelFixture f;
   f.connect(18);
   f.call(CMD_ALERTS_DISMISS_LOW_BATTERY, {{"forever", false}});
   f.battery(17);
@@ -150,7 +150,7 @@ TEST(AlertsModelTest, ChangingTheThresholdRearmsTheWarning) {
 }
 
 TEST(AlertsModelTest, AccountSettingsDoNotRearmTheWarning) {
-  Fixture f;
+  AlertsModelFixture f;
   f.connect(18);
   f.call(CMD_ALERTS_DISMISS_LOW_BATTERY, {{"forever", false}});
   RemoteAppSettings remote;
@@ -161,7 +161,7 @@ TEST(AlertsModelTest, AccountSettingsDoNotRearmTheWarning) {
 }
 
 TEST(AlertsModelTest, SupportPromptOpens1500msAfterTheThirdSessionWhenIdle) {
-  Fixture f;
+  AlertsModelFixture f;
   f.connect(80);
   f.session();
   f.session();
@@ -189,7 +189,7 @@ TEST(AlertsModelTest, SupportPromptOpens1500msAfterTheThirdSessionWhenIdle) {
 }
 
 TEST(AlertsModelTest, PublishedSessionCountRisesOncePerFinishedSessionNotOnALinkDrop) {
-  Fixture f;
+  AlertsModelFixture f;
   f.prefs.values[SESSIONS_DONE_KEY] = "7";
   f.connect(80);
   const auto published = [&] { return f.states.back()["sessionsDone"].get<int>(); };
@@ -214,7 +214,7 @@ TEST(AlertsModelTest, PublishedSessionCountRisesOncePerFinishedSessionNotOnALink
 }
 
 TEST(AlertsModelTest, SupportPromptWaitsWhileAnUpdateIsPending) {
-  Fixture f(UpdatePath::Manual, manifestFor("1.5.0"));
+  AlertsModelFixture f(UpdatePath::Manual, manifestFor("1.5.0"));
   f.prefs.values[SESSIONS_DONE_KEY] = "3";
   f.connect(80);
   f.clock.advance(10s);
@@ -225,13 +225,13 @@ TEST(AlertsModelTest, SupportPromptWaitsWhileAnUpdateIsPending) {
 }
 
 TEST(AlertsModelTest, UnreachableManifestShowsNoDialogAndNoError) {
-  Fixture f;
+  AlertsModelFixture f;
   EXPECT_TRUE(f.model.toJson()["update"].is_null());
   EXPECT_TRUE(f.states.empty());
 }
 
 TEST(AlertsModelTest, ManualOfferDownloadOpensThePackageAddressAndCloses) {
-  Fixture f(UpdatePath::Manual, manifestFor("1.5.0"));
+  AlertsModelFixture f(UpdatePath::Manual, manifestFor("1.5.0"));
   EXPECT_EQ(f.states.back()["update"], (Json{{"versionName", "1.5.0"},
                                              {"changelog", "n"},
                                              {"downloadAddress", "https://u/t.flatpak"},
@@ -245,7 +245,7 @@ TEST(AlertsModelTest, ManualOfferDownloadOpensThePackageAddressAndCloses) {
 }
 
 TEST(AlertsModelTest, FailedInPlaceInstallReturnsTheDialogToUpdate) {
-  Fixture f(UpdatePath::InPlace, manifestFor("1.5.0"));
+  AlertsModelFixture f(UpdatePath::InPlace, manifestFor("1.5.0"));
   f.channel.midway = [&] { return f.model.toJson()["update"]["percent"].get<int>(); };
   const Json result = f.call(CMD_UPDATE_DOWNLOAD);
   EXPECT_EQ(result, Json("signature does not match the update key"));
@@ -258,7 +258,7 @@ TEST(AlertsModelTest, FailedInPlaceInstallReturnsTheDialogToUpdate) {
 }
 
 TEST(AlertsModelTest, LaterIsRefusedWhileDownloading) {
-  Fixture f(UpdatePath::InPlace, manifestFor("1.5.0"));
+  AlertsModelFixture f(UpdatePath::InPlace, manifestFor("1.5.0"));
   f.channel.midway = [&] { return f.model.closeUpdate() ? 1 : 0; };
   f.call(CMD_UPDATE_DOWNLOAD);
   EXPECT_EQ(f.channel.percentSeenMidway, 0);

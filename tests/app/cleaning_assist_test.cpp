@@ -9,8 +9,8 @@ using namespace std::chrono_literals;
 namespace trovik::app {
 namespace {
 
-struct Fixture {
-  Fixture() {
+struct CleaningAssistFixture {
+  CleaningAssistFixture() {
     rig.listener = [this](const rig::RigStatePatch& p, const rig::RigState& s) {
       assist.onPatch(p, s);
     };
@@ -42,7 +42,7 @@ struct Fixture {
 };
 
 TEST(CleaningAssist, WaitsFor200FHoweverLongItTakesThenCountsThirtySecondsAndStops) {
-  Fixture f;
+  CleaningAssistFixture f;
   f.reads(120);
   ASSERT_TRUE(f.start());
   EXPECT_EQ(f.rig.texts(), std::vector<std::string>{"startClean()"});
@@ -78,7 +78,7 @@ TEST(CleaningAssist, WaitsFor200FHoweverLongItTakesThenCountsThirtySecondsAndSto
 }
 
 TEST(CleaningAssist, AChamberAlreadyHotStartsTheCountAtOnce) {
-  Fixture f;
+  CleaningAssistFixture f;
   f.reads(230);
   ASSERT_TRUE(f.start());
   EXPECT_EQ(f.assist.countdown(), 30);
@@ -86,7 +86,7 @@ TEST(CleaningAssist, AChamberAlreadyHotStartsTheCountAtOnce) {
 
 TEST(CleaningAssist, CancelStopsTheRigAndEndsTheAssistInEitherPhase) {
   for (const int hot : {0, 1}) {
-    Fixture f;
+    CleaningAssistFixture f;
     ASSERT_TRUE(f.start());
     if (hot) {
       f.reads(210);
@@ -105,7 +105,7 @@ TEST(CleaningAssist, CancelStopsTheRigAndEndsTheAssistInEitherPhase) {
 }
 
 TEST(CleaningAssist, AStartTheRigRefusesLeavesTheAssistIdle) {
-  Fixture f;
+  CleaningAssistFixture f;
   f.rig.refuse["startClean"] = true;
   EXPECT_FALSE(f.start());
   EXPECT_FALSE(f.assist.running());

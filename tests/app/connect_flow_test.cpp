@@ -8,7 +8,7 @@
 namespace trovik::app {
 namespace {
 
-struct Fixture {
+struct ConnectFlowFixture {
   VirtualClock clock;
   std::vector<std::string> calls;
   OneShot<bool> result;
@@ -23,7 +23,7 @@ struct Fixture {
          co_return co_await result;
        },
        [this] { return connectedAfter; }, [this] { return autoConnect; }}};
-  Fixture() {
+  ConnectFlowFixture() {
     flow.setChangeListener([this] { seen.push_back(flow.toJson()); });
   }
   // Starts a connect and leaves it waiting for the rig service's answer.
@@ -45,7 +45,7 @@ const Json FAILED{{"connecting", false}, {"error", ConnectFlow::FAILED}};
 const Json IDLE{{"connecting", false}, {"error", nullptr}};
 
 TEST(ConnectFlow, StopsTheScanThenConnectsWhileConnectingIsShown) {
-  Fixture f;
+  ConnectFlowFixture f;
   Task<bool> t = f.press(rig::DeviceType::SwitchGo);
   EXPECT_EQ(f.calls, (std::vector<std::string>{"stopScan", "connect switchgo"}));
   EXPECT_EQ(f.flow.toJson(), CONNECTING);
@@ -69,7 +69,7 @@ TEST(ConnectFlow, ScansInTheBackgroundAgainOnlyWhenUnconnectedWithAutoConnectOn)
       {true, false, true, true},  // the link dropped again before the flow ended
   };
   for (const ScanCase& c : cases) {
-    Fixture f;
+    ConnectFlowFixture f;
     f.autoConnect = c.autoConnect;
     Task<bool> t = f.press();
     f.connectedAfter = c.connectedAfter;
@@ -80,7 +80,7 @@ TEST(ConnectFlow, ScansInTheBackgroundAgainOnlyWhenUnconnectedWithAutoConnectOn)
 }
 
 TEST(ConnectFlow, FailureShowsTheErrorForSevenSeconds) {
-  Fixture f;
+  ConnectFlowFixture f;
   Task<bool> t = f.press();
   f.finish(t, false);
   EXPECT_EQ(f.flow.toJson(), FAILED);
@@ -92,7 +92,7 @@ TEST(ConnectFlow, FailureShowsTheErrorForSevenSeconds) {
 }
 
 TEST(ConnectFlow, ASecondErrorWithinSevenSecondsRestartsTheSevenSeconds) {
-  Fixture f;
+  ConnectFlowFixture f;
   Task<bool> first = f.press();
   f.finish(first, false);
   f.clock.advance(Duration(5000));
@@ -106,7 +106,7 @@ TEST(ConnectFlow, ASecondErrorWithinSevenSecondsRestartsTheSevenSeconds) {
 }
 
 TEST(ConnectFlow, DismissClearsTheErrorAtOnce) {
-  Fixture f;
+  ConnectFlowFixture f;
   Task<bool> t = f.press();
   f.finish(t, false);
   f.flow.dismissError();
@@ -115,7 +115,7 @@ TEST(ConnectFlow, DismissClearsTheErrorAtOnce) {
 }
 
 TEST(ConnectFlow, APressWhileConnectingDoesNothing) {
-  Fixture f;
+  ConnectFlowFixture f;
   Task<bool> t = f.press();
   Task<bool> again = f.press(rig::DeviceType::SwitchGo);
   ASSERT_TRUE(again.done());

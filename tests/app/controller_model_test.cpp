@@ -11,8 +11,8 @@ using namespace std::chrono_literals;
 namespace trovik::app {
 namespace {
 
-struct Fixture {
-  Fixture() {
+struct ControllerModelFixture {
+  ControllerModelFixture() {
     holds.load();
     rig.listener = [this](const rig::RigStatePatch& p, const rig::RigState& s) {
       model.onPatch(p, s);
@@ -79,7 +79,7 @@ TEST(ControllerCommands, EachCommandCallsTheRigOperationItNames) {
       {CMD_DISPLAY_UNIT_SET, {{"unit", "K"}}, {}, "Unit must be F or C"},
   };
   for (const Row& row : rows) {
-    Fixture f;
+    ControllerModelFixture f;
     const CommandResult r = f.call(row.command, row.args);
     EXPECT_EQ(f.rig.texts(), row.calls) << row.command << " " << row.args;
     if (row.error) {
@@ -101,7 +101,7 @@ TEST(ControllerCommands, FireStopsAHeatingRigAndStartsWithStealthFireUnderAdvanc
                       {true, false, "stopHeat()"},
                       {true, true, "stopHeat()"}};
   for (const Row& row : rows) {
-    Fixture f;
+    ControllerModelFixture f;
     f.rig.record.heating = row.heating;
     f.stealth = row.stealth;
     EXPECT_EQ(*f.call(CMD_RIG_FIRE), Json(true));
@@ -110,7 +110,7 @@ TEST(ControllerCommands, FireStopsAHeatingRigAndStartsWithStealthFireUnderAdvanc
 }
 
 TEST(ControllerCommands, TheSliderSendsOnceAndThePageSeesTheNewHoldAtOnce) {
-  Fixture f;
+  ControllerModelFixture f;
   for (int s : {35, 50, 65}) {
     Task<CommandResult> t = f.table.invoke(CMD_HOLD_SLIDE, {{"seconds", s}});
     t.start();
@@ -125,7 +125,7 @@ TEST(ControllerCommands, TheSliderSendsOnceAndThePageSeesTheNewHoldAtOnce) {
 }
 
 TEST(ControllerCommands, CleaningShowsItsPhasesAndTellsTheHub) {
-  Fixture f;
+  ControllerModelFixture f;
   EXPECT_EQ(*f.call(CMD_CLEANING_START), Json(true));
   EXPECT_TRUE(f.model.cleaning());
   EXPECT_EQ(f.payloadsOf(EVENT_CONTROLLER_STATE).back()["cleaning"]["phase"], "heating");
@@ -141,7 +141,7 @@ TEST(ControllerCommands, CleaningShowsItsPhasesAndTellsTheHub) {
 }
 
 TEST(ControllerCommands, TheDisplayUnitFollowsTheRigAndSetsItOnQuickAdjustFirmware) {
-  Fixture f;
+  ControllerModelFixture f;
   rig::RigStatePatch firmware;
   firmware.linkFirmware = std::optional<std::string>("SW2-261202-A");
   firmware.rigUnit = rig::TempUnit::C;
@@ -154,7 +154,7 @@ TEST(ControllerCommands, TheDisplayUnitFollowsTheRigAndSetsItOnQuickAdjustFirmwa
 }
 
 TEST(ControllerCommands, ExportedCodeImportsBackIntoChosenSlotsWithProgress) {
-  Fixture f;
+  ControllerModelFixture f;
   f.rig.record.profileTemps = {{1, 480}, {3, 420}};
   f.rig.record.profileModes = {{1, 161}, {3, 193}};
   f.rig.record.profileHoldTimes = {{1, 30}, {3, 45}};
@@ -186,7 +186,7 @@ TEST(ControllerCommands, ExportedCodeImportsBackIntoChosenSlotsWithProgress) {
 }
 
 TEST(ControllerCommands, ProfileWriteReportsProgressAndItsOutcome) {
-  Fixture f;
+  ControllerModelFixture f;
   const Json args{
       {"profile", 4},
       {"tempF", 500},
@@ -205,7 +205,7 @@ TEST(ControllerCommands, ProfileWriteReportsProgressAndItsOutcome) {
 }
 
 TEST(ControllerModel, ReportsEachSessionThatEndsWhileConnected) {
-  Fixture f;
+  ControllerModelFixture f;
   int finished = 0;
   f.model.setSessionFinishedListener([&] { ++finished; });
   EXPECT_EQ(*f.call(CMD_RIG_FIRE), Json(true));

@@ -7,7 +7,7 @@ namespace {
 
 using rig::TempUnit;
 
-struct Step {
+struct UnitStep {
   bool connected;
   const char* firmware;  // nullptr: not read yet
   std::int64_t a9;
@@ -16,7 +16,7 @@ struct Step {
   TempUnit shown;
 };
 
-rig::RigState stateOf(const Step& s) {
+rig::RigState stateOf(const UnitStep& s) {
   rig::RigState st;
   st.connected = s.connected;
   if (s.firmware) st.linkFirmware = s.firmware;
@@ -25,11 +25,11 @@ rig::RigState stateOf(const Step& s) {
   return st;
 }
 
-void play(const std::vector<Step>& steps) {
+void play(const std::vector<UnitStep>& steps) {
   DisplayUnit unit;
   EXPECT_EQ(unit.unit(), TempUnit::F);
   int i = 0;
-  for (const Step& step : steps) {
+  for (const UnitStep& step : steps) {
     const rig::RigState st = stateOf(step);
     unit.onPatch(rig::fullPatch(st), st);
     if (step.chosen) unit.choose(*step.chosen, st);

@@ -10,8 +10,8 @@ using namespace std::chrono_literals;
 namespace trovik::app {
 namespace {
 
-struct Fixture {
-  explicit Fixture(bool connected = true, int profile = 2) {
+struct HoldTimeControlFixture {
+  explicit HoldTimeControlFixture(bool connected = true, int profile = 2) {
     prefs.values["switch2_hold_durations"] = R"({"1":30,"2":40,"3":50})";
     holds.load();
     rig::RigStatePatch link;
@@ -44,7 +44,7 @@ TEST(HoldTimeControl, TheFieldTakesWholeNumbersWithinFifteenToNinetyAndSendsThem
                       {"-3", 15},  {"abc", {}},  {"45.5", {}},       {"", {}},
                       {"4 5", {}}, {"+20", 20},  {"99999999999", {}}};
   for (const Row& row : rows) {
-    Fixture f;
+    HoldTimeControlFixture f;
     EXPECT_EQ(f.control.commitField(row.text), row.applied) << row.text;
     f.clock.runDue();
     if (row.applied) {
@@ -59,7 +59,7 @@ TEST(HoldTimeControl, TheFieldTakesWholeNumbersWithinFifteenToNinetyAndSendsThem
 }
 
 TEST(HoldTimeControl, WithoutARigTheFieldOnlyKeepsTheValue) {
-  Fixture f(/*connected=*/false);
+  HoldTimeControlFixture f(/*connected=*/false);
   EXPECT_EQ(f.control.commitField("70"), 70);
   f.clock.advance(1s);
   EXPECT_TRUE(f.rig.calls.empty());
@@ -67,7 +67,7 @@ TEST(HoldTimeControl, WithoutARigTheFieldOnlyKeepsTheValue) {
 }
 
 TEST(HoldTimeControl, TheSliderSendsOnce400MsAfterItsLastMovement) {
-  Fixture f;
+  HoldTimeControlFixture f;
   const std::int64_t start = f.clock.nowMs();
   f.control.slide(41);
   EXPECT_EQ(f.control.current(), 41) << "shown at once";
@@ -85,7 +85,7 @@ TEST(HoldTimeControl, TheSliderSendsOnce400MsAfterItsLastMovement) {
 }
 
 TEST(HoldTimeControl, TheSliderSendsForTheProfileItMovedEvenAfterASwitch) {
-  Fixture f;
+  HoldTimeControlFixture f;
   f.control.slide(80);
   f.clock.advance(100ms);
   rig::RigStatePatch other;
@@ -96,7 +96,7 @@ TEST(HoldTimeControl, TheSliderSendsForTheProfileItMovedEvenAfterASwitch) {
 }
 
 TEST(HoldTimeControl, ALinkThatDropsBeforeTheSliderSendSendsNothing) {
-  Fixture f;
+  HoldTimeControlFixture f;
   f.control.slide(80);
   rig::RigStatePatch drop;
   drop.connected = false;
@@ -107,7 +107,7 @@ TEST(HoldTimeControl, ALinkThatDropsBeforeTheSliderSendSendsNothing) {
 }
 
 TEST(HoldTimeControl, ReportedHoldTimesWaitFiveSecondsAfterALocalEdit) {
-  Fixture f;
+  HoldTimeControlFixture f;
   f.control.commitField("45");
   f.clock.runDue();
   rig::RigStatePatch report;
@@ -126,7 +126,7 @@ TEST(HoldTimeControl, TheCurrentProfilesDurationIsSentWhenTheProfileOrTheLinkCha
     std::optional<int> profile;
     std::vector<std::string> sent;
   };
-  Fixture f(/*connected=*/false, /*profile=*/0);
+  HoldTimeControlFixture f(/*connected=*/false, /*profile=*/0);
   const Step steps[] = {
       {true, {}, {}},                     // linked, but no profile reported yet
       {{}, 2, {"setHoldTime(40,2)"}},     // the first status names profile 2

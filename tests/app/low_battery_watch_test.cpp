@@ -7,7 +7,7 @@
 namespace trovik::app {
 namespace {
 
-struct Step {
+struct BatteryStep {
   BatteryInput input;
   LowBatteryAlert expected;
 };
@@ -19,7 +19,7 @@ BatteryInput on(int battery) {
   return {true, battery, false};
 }
 
-void play(const std::vector<Step>& steps, LowBatteryRules rules = {}, bool visible = true) {
+void play(const std::vector<BatteryStep>& steps, LowBatteryRules rules = {}, bool visible = true) {
   LowBatteryWatch watch;
   for (std::size_t i = 0; i < steps.size(); ++i)
     EXPECT_EQ(watch.check(steps[i].input, rules, visible), steps[i].expected)

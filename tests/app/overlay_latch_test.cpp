@@ -7,7 +7,7 @@
 namespace trovik::app {
 namespace {
 
-struct Fixture {
+struct OverlayLatchFixture {
   VirtualClock clock;
   int changes = 0;
   OverlayLatch latch{clock, [this] { ++changes; }};
@@ -25,7 +25,7 @@ struct Fixture {
 };
 
 TEST(OverlayLatch, ShowsWhileConnectingThenHoldsForEightSecondsAfterTheLastKeyMove) {
-  Fixture f;
+  OverlayLatchFixture f;
   f.set([](OverlayInputs& i) { i.connecting = true; });
   EXPECT_TRUE(f.latch.visible());
   EXPECT_EQ(f.latch.content(), OverlayContent::Connecting);
@@ -41,7 +41,7 @@ TEST(OverlayLatch, ShowsWhileConnectingThenHoldsForEightSecondsAfterTheLastKeyMo
 }
 
 TEST(OverlayLatch, ClearsOnceFiveProfilesAndOneStatusArrived) {
-  Fixture f;
+  OverlayLatchFixture f;
   f.connectByUser();
   for (int n = 1; n <= 5; ++n) {
     f.set([n](OverlayInputs& i) { i.a3ReceivedCount = n; });
@@ -59,7 +59,7 @@ TEST(OverlayLatch, ClearsOnceFiveProfilesAndOneStatusArrived) {
 }
 
 TEST(OverlayLatch, AStatusReportAloneDoesNotClearIt) {
-  Fixture f;
+  OverlayLatchFixture f;
   f.connectByUser();
   f.set([](OverlayInputs& i) { i.a9ReceivedCount = 3, i.a3ReceivedCount = 4; });
   EXPECT_TRUE(f.latch.visible());
@@ -67,7 +67,7 @@ TEST(OverlayLatch, AStatusReportAloneDoesNotClearIt) {
 }
 
 TEST(OverlayLatch, ClearsWhenTheConnectFailsAndShowsWhileSyncingWithoutTheLatch) {
-  Fixture f;
+  OverlayLatchFixture f;
   f.set([](OverlayInputs& i) { i.connecting = true; });
   f.set([](OverlayInputs& i) { i.connecting = false; });
   EXPECT_FALSE(f.latch.visible());
@@ -81,7 +81,7 @@ TEST(OverlayLatch, ClearsWhenTheConnectFailsAndShowsWhileSyncingWithoutTheLatch)
 }
 
 TEST(OverlayLatch, AnAutomaticReconnectionLatchesToo) {
-  Fixture f;
+  OverlayLatchFixture f;
   f.set([](OverlayInputs& i) { i.connected = true, i.connectionKey = 1; });
   EXPECT_TRUE(f.latch.visible());
   f.clock.advance(OverlayLatch::HOLD);

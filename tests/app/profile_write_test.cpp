@@ -10,8 +10,8 @@ using namespace std::chrono_literals;
 namespace trovik::app {
 namespace {
 
-struct Fixture {
-  Fixture() { holds.load(); }
+struct ProfileWriteFixture {
+  ProfileWriteFixture() { holds.load(); }
 
   // Starts the write; the test drives the clock.
   Task<bool> begin(ProfileWrite write) {
@@ -44,7 +44,7 @@ struct Fixture {
 const rig::Curve CURVE{{400, 0}, {450, 20}, {430, 40}};
 
 TEST(WriteProfileAndVerify, WritesEachPartWithItsWaitReportsProgressAndSucceedsOnTheFirstCheck) {
-  Fixture f;
+  ProfileWriteFixture f;
   Task<bool> t = f.begin({3, 480, 241, 45, CURVE});
   EXPECT_EQ(f.finish(t), std::make_pair(true, std::int64_t{1700}));
   EXPECT_EQ(f.rig.texts(),
@@ -69,7 +69,7 @@ TEST(WriteProfileAndVerify, WithoutACustomCurveTheCurveStepIsLeftOut) {
   };
   const Row rows[] = {{161, std::nullopt}, {161, CURVE}, {241, std::nullopt}, {241, rig::Curve{}}};
   for (const Row& row : rows) {
-    Fixture f;
+    ProfileWriteFixture f;
     Task<bool> t = f.begin({2, 500, row.mode, 30, row.curve});
     EXPECT_EQ(f.finish(t), std::make_pair(true, std::int64_t{1200})) << row.mode;
     EXPECT_EQ(f.rig.calls.size(), 3u);
@@ -91,7 +91,7 @@ TEST(WriteProfileAndVerify, ClampsTheTemperatureAndTheHoldTimeAndKeepsTheHoldUnr
       {420, 5, "setProfileTemperature(1,420)", "setHoldTime(5,1)", 5},
   };
   for (const Row& row : rows) {
-    Fixture f;
+    ProfileWriteFixture f;
     Task<bool> t = f.begin({1, row.tempF, 161, row.hold, std::nullopt});
     EXPECT_TRUE(f.finish(t).first) << row.tempCall;
     EXPECT_EQ(f.rig.texts()[0], row.tempCall);
@@ -110,7 +110,7 @@ TEST(WriteProfileAndVerify, SucceedsAtTheCheckThatSeesTheRigAgreeAndFailsAfterTh
   const Row rows[] = {
       {1, true, 1200}, {7, true, 3000}, {10, true, 3900}, {std::nullopt, false, 3900}};
   for (const Row& row : rows) {
-    Fixture f;
+    ProfileWriteFixture f;
     Task<bool> t = f.begin({4, 500, 177, 60, std::nullopt});
     f.clock.advance(601ms);  // hold time written
     rig::RigStatePatch kept;
@@ -140,7 +140,7 @@ TEST(WriteProfileAndVerify, ARefusedWriteStopsTheSequence) {
       {"setProfileCustomCurve", 4, "Writing profile 5 curve..."},
   };
   for (const Row& row : rows) {
-    Fixture f;
+    ProfileWriteFixture f;
     f.rig.refuse[row.refused] = true;
     Task<bool> t = f.begin({5, 450, 241, 30, CURVE});
     EXPECT_FALSE(f.finish(t).first) << row.refused;

@@ -7,7 +7,7 @@
 namespace trovik::app {
 namespace {
 
-struct Fixture {
+struct SettingsPushFixture {
   VirtualClock clock;
   bool enabled = true;
   std::vector<AppSettings> pushed;
@@ -23,7 +23,7 @@ AppSettings withThreshold(int t) {
 }
 
 TEST(SettingsPush, SendsTheLatestLocalSettingsAfterOneAndAHalfQuietSeconds) {
-  Fixture f;
+  SettingsPushFixture f;
   f.push.changed(withThreshold(10), SettingsSource::Local);
   f.clock.advance(Duration(1000));
   f.push.changed(withThreshold(15), SettingsSource::Local);
@@ -35,7 +35,7 @@ TEST(SettingsPush, SendsTheLatestLocalSettingsAfterOneAndAHalfQuietSeconds) {
 }
 
 TEST(SettingsPush, NeverSendsRemoteChangesOrWhileSyncIsOff) {
-  Fixture f;
+  SettingsPushFixture f;
   f.push.changed(withThreshold(10), SettingsSource::Remote);
   f.enabled = false;
   f.push.changed(withThreshold(20), SettingsSource::Local);

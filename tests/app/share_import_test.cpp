@@ -8,8 +8,8 @@
 namespace trovik::app {
 namespace {
 
-struct Fixture {
-  Fixture() {
+struct ShareImportFixture {
+  ShareImportFixture() {
     holds.load();
     import.setChangeListener([this] { progress.push_back(import.toJson());
   });
@@ -37,7 +37,7 @@ const std::vector<rig::SharedProfile> CODE_PROFILES{
 };
 
 TEST(ShareImport, SlotsOneAndThreeWithThreeRedirectedToFiveWriteOneThenFiveAndEndWithDone) {
-  Fixture f;
+  ShareImportFixture f;
   // The rig does not take the curve, so profile 5 is never confirmed.
   f.rig.refuse["setProfileCustomCurve"] = true;
   const auto items = chooseImports(CODE_PROFILES, {{3, 5}, {1, 1}});
@@ -72,7 +72,7 @@ TEST(ShareImport, SlotsOneAndThreeWithThreeRedirectedToFiveWriteOneThenFiveAndEn
 }
 
 TEST(ShareImport, ATargetOutsideTheFiveSlotsIsSkippedButCounted) {
-  Fixture f;
+  ShareImportFixture f;
   EXPECT_TRUE(f.run(chooseImports(CODE_PROFILES, {{2, 0}, {1, 6}})));
   EXPECT_TRUE(f.rig.calls.empty());
   EXPECT_EQ(f.progress.back()["done"], 2);
@@ -80,7 +80,7 @@ TEST(ShareImport, ATargetOutsideTheFiveSlotsIsSkippedButCounted) {
 }
 
 TEST(ShareImport, ASecondImportWhileOneRunsIsRefused) {
-  Fixture f;
+  ShareImportFixture f;
   Task<bool> first = f.import.run(chooseImports(CODE_PROFILES, {{1, 1}}));
   first.start();
   Task<bool> second = f.import.run(chooseImports(CODE_PROFILES, {{2, 2}}));

@@ -8,7 +8,7 @@
 namespace trovik::app {
 namespace {
 
-struct Fixture {
+struct StealthApplierFixture {
   std::vector<std::string> calls;
   StealthApplier applier{{
       .setStealthMode = [this](bool on) { calls.push_back(on ? "mode on" : "mode off"); },
@@ -20,7 +20,7 @@ struct Fixture {
 using Calls = std::vector<std::string>;
 
 TEST(StealthApplier, ConnectingWithStealthOffOnlyHandsTheSettingOver) {
-  Fixture f;
+  StealthApplierFixture f;
   f.applier.update(true, 1, false);
   EXPECT_EQ(f.take(), Calls{"mode off"});
   f.applier.update(true, 1, false);  // a later patch of the same link
@@ -28,7 +28,7 @@ TEST(StealthApplier, ConnectingWithStealthOffOnlyHandsTheSettingOver) {
 }
 
 TEST(StealthApplier, TurningOnSendsZeroAndTurningOffRestoresTheBrightnessInUse) {
-  Fixture f;
+  StealthApplierFixture f;
   f.applier.update(true, 1, false);
   f.applier.brightnessReported(60);
   f.take();
@@ -40,7 +40,7 @@ TEST(StealthApplier, TurningOnSendsZeroAndTurningOffRestoresTheBrightnessInUse) 
 }
 
 TEST(StealthApplier, ConnectingWithStealthOnTurnsTheLightOffAndRestoresOneHundred) {
-  Fixture f;
+  StealthApplierFixture f;
   f.applier.update(true, 7, true);
   EXPECT_EQ(f.take(), (Calls{"mode on", "brightness 0"}));
   f.applier.update(true, 7, false);
@@ -48,7 +48,7 @@ TEST(StealthApplier, ConnectingWithStealthOnTurnsTheLightOffAndRestoresOneHundre
 }
 
 TEST(StealthApplier, EveryNewConnectionIsAppliedAfresh) {
-  Fixture f;
+  StealthApplierFixture f;
   f.applier.update(true, 1, true);
   f.applier.update(false, 1, true);
   f.take();
@@ -60,7 +60,7 @@ TEST(StealthApplier, EveryNewConnectionIsAppliedAfresh) {
 }
 
 TEST(StealthApplier, NothingReachesTheRigWhileDisconnected) {
-  Fixture f;
+  StealthApplierFixture f;
   f.applier.update(false, 0, true);
   f.applier.update(false, 0, false);
   EXPECT_EQ(f.take(), Calls{});

@@ -55,7 +55,7 @@ struct FakeWidget {
   }
 };
 
-struct Fixture {
+struct TippingFlowFixture {
   VirtualClock clock;
   FakeWidget widget{clock};
   std::vector<std::string> opened;
@@ -71,7 +71,7 @@ struct Fixture {
 };
 
 TEST(TippingFlow, PressesTheWidgetButtonWhenItAppearsWithinThreeSeconds) {
-  Fixture f;
+  TippingFlowFixture f;
   f.widget.buttonAfterMs = 2990;
   const std::int64_t start = f.clock.nowMs();
   EXPECT_EQ(f.press(), Outcome::Widget);
@@ -84,7 +84,7 @@ TEST(TippingFlow, PressesTheWidgetButtonWhenItAppearsWithinThreeSeconds) {
 }
 
 TEST(TippingFlow, ALaterPressReusesTheLoadedWidget) {
-  Fixture f;
+  TippingFlowFixture f;
   f.widget.buttonAfterMs = 0;
   EXPECT_EQ(f.press(), Outcome::Widget);
   EXPECT_EQ(f.press(), Outcome::Widget);
@@ -106,7 +106,7 @@ class TippingFallback : public ::testing::TestWithParam<FallbackCase> {};
 
 TEST_P(TippingFallback, OpensTheTippingPageAndTheNextPressTriesTheWidgetAgain) {
   const FallbackCase& c = GetParam();
-  Fixture f;
+  TippingFlowFixture f;
   f.widget.loadAnswers = c.loadAnswers;
   f.widget.loadOk = c.loadOk;
   f.widget.scriptFailed = c.scriptFailed;
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TippingFlow, APressWhileOneWaitsIsBusy) {
-  Fixture f;
+  TippingFlowFixture f;
   Task<Outcome> first = f.flow.open();
   first.start();
   EXPECT_EQ(testing::runToCompletion(f.clock, f.flow.open()), Outcome::Busy);
@@ -143,7 +143,7 @@ TEST(TippingFlow, APressWhileOneWaitsIsBusy) {
 }
 
 TEST(TippingCommands, TipOpenAnswersTheOutcomeOrFailsWhenNothingOpened) {
-  Fixture f;
+  TippingFlowFixture f;
   CommandTable table;
   registerTippingCommands(table, f.flow);
   f.widget.scriptFailed = true;

@@ -37,8 +37,8 @@ class FakeChannel final : public UpdateChannel {
   std::vector<UpdatePackage> installed;
 };
 
-struct Fixture {
-  explicit Fixture(UpdatePath path)
+struct UpdateServiceFixture {
+  explicit UpdateServiceFixture(UpdatePath path)
       : service(
             channel, {path, "windows-x86_64", "1.4.2"}, [this] { ++restarts; }, log) {}
   VirtualClock clock;
@@ -49,13 +49,13 @@ struct Fixture {
 };
 
 TEST(UpdateServiceTest, FailedFetchOffersNothing) {
-  Fixture f(UpdatePath::Manual);
+  UpdateServiceFixture f(UpdatePath::Manual);
   f.channel.manifest = fail("Host unreachable");
   EXPECT_FALSE(runToCompletion(f.clock, f.service.checkForUpdate()));
 }
 
 TEST(UpdateServiceTest, ManualPathOffersTheLinuxPackageAndInstallsNothing) {
-  Fixture f(UpdatePath::Manual);
+  UpdateServiceFixture f(UpdatePath::Manual);
   const auto offer = runToCompletion(f.clock, f.service.checkForUpdate());
   ASSERT_TRUE(offer);
   EXPECT_TRUE(offer->manual);
@@ -67,14 +67,14 @@ TEST(UpdateServiceTest, ManualPathOffersTheLinuxPackageAndInstallsNothing) {
 }
 
 TEST(UpdateServiceTest, InstallWithoutACheckFails) {
-  Fixture f(UpdatePath::InPlace);
+  UpdateServiceFixture f(UpdatePath::InPlace);
   const auto r = runToCompletion(f.clock, f.service.installUpdate("desktop", {}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "No update to install");
 }
 
 TEST(UpdateServiceTest, InPlaceInstallReportsRunningTotalsThenRestarts) {
-  Fixture f(UpdatePath::InPlace);
+  UpdateServiceFixture f(UpdatePath::InPlace);
   ASSERT_TRUE(runToCompletion(f.clock, f.service.checkForUpdate()));
   using K = DownloadEvent::Kind;
   f.channel.events = {{K::Started, 300}, {K::Chunk, 100}, {K::Chunk, 200}};
@@ -89,7 +89,7 @@ TEST(UpdateServiceTest, InPlaceInstallReportsRunningTotalsThenRestarts) {
 }
 
 TEST(UpdateServiceTest, FailedInstallDoesNotRestartAndCanBeRetried) {
-  Fixture f(UpdatePath::InPlace);
+  UpdateServiceFixture f(UpdatePath::InPlace);
   ASSERT_TRUE(runToCompletion(f.clock, f.service.checkForUpdate()));
   f.channel.installResults.push_back(fail("signature does not match the update key"));
   EXPECT_FALSE(runToCompletion(f.clock, f.service.installUpdate("desktop", {})));

@@ -8,7 +8,6 @@ namespace {
 
 const char* const DEVICE_INFO = "0000180a-0000-1000-8000-00805f9b34fb";
 const char* const FIRMWARE_CHAR = "00002a28-0000-1000-8000-00805f9b34fb";
-const char* const TIME_FRAME = "B1 09 07 E9 03 07 0E 05 B1";
 
 Json bytesOf(const std::string& hex) {
   Json out = Json::array();

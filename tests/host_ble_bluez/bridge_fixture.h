@@ -69,6 +69,8 @@ class BridgeTest : public ::testing::Test {
   static constexpr const char* FRAME_SERVICE = "0000fee7-0000-1000-8000-00805f9b34fb";
   static constexpr const char* WRITE_CHAR = "0000fec1-0000-1000-8000-00805f9b34fb";
   static constexpr const char* NOTIFY_CHAR = "0000fec2-0000-1000-8000-00805f9b34fb";
+  // A time-setting frame, as hex text: a write the rig accepts and rig-sim logs.
+  static constexpr const char* TIME_FRAME = "B1 09 07 E9 03 07 0E 05 B1";
 
   std::unique_ptr<RigSimProcess> sim;
   std::unique_ptr<QtClock> clock;

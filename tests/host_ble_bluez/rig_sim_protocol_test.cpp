@@ -5,7 +5,6 @@
 namespace trovik::testing {
 namespace {
 
-const char* const TIME_FRAME = "B1 09 07 E9 03 07 0E 05 B1";
 
 class RigProtocol : public BridgeTest {
  protected:

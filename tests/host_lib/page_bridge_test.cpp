@@ -22,10 +22,10 @@ Reply replyAt(const QSignalSpy& spy, int i) {
           Json::parse(args.at(2).toString().toStdString())};
 }
 
-struct Fixture {
+struct PageBridgeFixture {
   CommandTable table;
   OneShot<CommandResult> later;
-  Fixture() {
+  PageBridgeFixture() {
     table.add("echo", {{"value", ArgType::Any}},
               [](Json args) -> Task<CommandResult> { co_return args["value"]; });
     table.add("refuse", {}, [](Json) -> Task<CommandResult> { co_return fail("Not connected"); });
@@ -34,7 +34,7 @@ struct Fixture {
 };
 
 TEST(PageBridge, AnswersEachCallByIdWithTheResultOrTheErrorText) {
-  Fixture f;
+  PageBridgeFixture f;
   PageBridge bridge(f.table, {});
   QSignalSpy replies(&bridge, &PageBridge::replied);
   bridge.invoke(1, QStringLiteral("echo"), QStringLiteral(R"({"value":{"a":[1,2,"é"]}})"));
@@ -59,7 +59,7 @@ TEST(PageBridge, AnswersEachCallByIdWithTheResultOrTheErrorText) {
 }
 
 TEST(PageBridge, ALateAnswerComesWhenTheCommandFinishes) {
-  Fixture f;
+  PageBridgeFixture f;
   PageBridge bridge(f.table, {});
   QSignalSpy replies(&bridge, &PageBridge::replied);
   bridge.invoke(7, QStringLiteral("slow"), QStringLiteral("{}"));
@@ -71,7 +71,7 @@ TEST(PageBridge, ALateAnswerComesWhenTheCommandFinishes) {
 
 // Regression guard: a command that finishes after the page's bridge is gone must not touch it.
 TEST(PageBridge, AnswerAfterTheBridgeIsGoneIsDropped) {
-  Fixture f;
+  PageBridgeFixture f;
   auto bridge = std::make_unique<PageBridge>(f.table, std::vector<std::string>{});
   bridge->invoke(8, QStringLiteral("slow"), QStringLiteral("{}"));
   bridge.reset();
@@ -80,7 +80,7 @@ TEST(PageBridge, AnswerAfterTheBridgeIsGoneIsDropped) {
 }
 
 TEST(PageBridge, ForwardsThePagesEventsOnlyAndUntilDestroyed) {
-  Fixture f;
+  PageBridgeFixture f;
   std::vector<std::pair<QString, QString>> seen;
   {
     PageBridge bridge(f.table, {"rig:patch", "ble:scan"});

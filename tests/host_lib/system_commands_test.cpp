@@ -8,13 +8,13 @@
 namespace trovik::host {
 namespace {
 
-struct Fixture {
+struct SystemCommandsFixture {
   VirtualClock clock;
   CommandTable table;
   std::vector<std::string> opened;
   int restarts = 0;
   bool systemAccepts = true;
-  Fixture() {
+  SystemCommandsFixture() {
     addSystemCommands(table, {[this](const std::string& url) {
                                 opened.push_back(url);
                                 return systemAccepts;
@@ -34,7 +34,7 @@ TEST(SystemCommands, OpenerOpensOnlyWebMailAndPhoneAddresses) {
       {"trovik://ui/index.html", false}, {"/usr/bin/xterm", false},
   };
   for (const auto& [url, allowed] : cases) {
-    Fixture f;
+    SystemCommandsFixture f;
     CommandResult r = f.open({{"url", url}});
     EXPECT_EQ(r.ok(), allowed) << url;
     EXPECT_EQ(f.opened.size(), allowed ? 1u : 0u) << url;
@@ -46,7 +46,7 @@ TEST(SystemCommands, OpenerOpensOnlyWebMailAndPhoneAddresses) {
 }
 
 TEST(SystemCommands, OpenerReportsASystemRefusalAndArgumentErrors) {
-  Fixture f;
+  SystemCommandsFixture f;
   f.systemAccepts = false;
   CommandResult refused = f.open({{"url", "https://example.org"}});
   ASSERT_FALSE(refused.ok());
@@ -58,7 +58,7 @@ TEST(SystemCommands, OpenerReportsASystemRefusalAndArgumentErrors) {
 }
 
 TEST(SystemCommands, RestartRestartsTheProcess) {
-  Fixture f;
+  SystemCommandsFixture f;
   CommandResult r =
       testing::runToCompletion(f.clock, f.table.invoke(CMD_PROCESS_RESTART, Json::object()));
   EXPECT_TRUE(r.ok());

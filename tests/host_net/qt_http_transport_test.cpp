@@ -15,11 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::CannedHttpServer;
 
-struct WithQtApp {
-  WithQtApp() { testing::qtCoreApp(); }
-};
-
-class QtHttpTransportTest : public ::testing::Test, private WithQtApp {
+class QtHttpTransportTest : public ::testing::Test, private testing::WithQtApp {
  protected:
   Result<HttpResponse> send(HttpRequest request) {
     auto answer = testing::runInLoop(http.send(std::move(request)));

@@ -14,10 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct WithQtApp {
-  WithQtApp() { testing::qtCoreApp(); }
-};
-
 // A WebSocket server on 127.0.0.1 that records what it receives and keeps its one peer.
 class EchoServer {
  public:
@@ -44,7 +40,7 @@ class EchoServer {
   QWebSocketServer server_{QStringLiteral("test"), QWebSocketServer::NonSecureMode};
 };
 
-class QtWebSocketTransportTest : public ::testing::Test, private WithQtApp {
+class QtWebSocketTransportTest : public ::testing::Test, private testing::WithQtApp {
  protected:
   std::unique_ptr<WebSocketConnection> open(const std::string& url) {
     WebSocketHandlers handlers{[this](const std::string& text) { messages.push_back(text); },

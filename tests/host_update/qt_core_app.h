@@ -15,6 +15,11 @@ inline QCoreApplication& qtCoreApp() {
   return *app;
 }
 
+// A base that makes the application exist before a fixture's Qt members.
+struct WithQtApp {
+  WithQtApp() { qtCoreApp(); }
+};
+
 // Runs the Qt loop until `done` holds (the network answers on the loop), at most maxMs.
 inline bool runLoopUntil(const std::function<bool()>& done, int maxMs = 20000) {
   QElapsedTimer t;

@@ -44,12 +44,7 @@ std::string manifest(const char* version, const QUrl& package, const std::string
          R"("}},"linux":{"url":"https://updates.example/trovik-1.5.0.flatpak"}})";
 }
 
-// The application must exist before the fixture's Qt members.
-struct WithQtApp {
-  WithQtApp() { testing::qtCoreApp(); }
-};
-
-class QtUpdateChannelTest : public ::testing::Test, private WithQtApp {
+class QtUpdateChannelTest : public ::testing::Test, private testing::WithQtApp {
  protected:
   void offerRelease(const char* version, const QByteArray& served, const std::string& signature) {
     server.answer(QStringLiteral("/latest.json"),
