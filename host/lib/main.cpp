@@ -22,8 +22,8 @@
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
 #include "host/lib/desktop_notifier.h"
+#include "host/lib/heap_upkeep.h"
 #include "host/lib/host_shell.h"
-#include "host/lib/large_blocks.h"
 #include "host/lib/main_window.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
@@ -91,6 +91,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QString::fromLatin1(host::PRODUCT_NAME));
   QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
   QApplication::setDesktopFileName(QString::fromLatin1(host::IDENTIFIER));
+  const host::HeapTrimmer heapTrimmer;
 
   const auto openUrl = [](const std::string& url) {
     return host::openInSystem(QUrl(QString::fromStdString(url)));

@@ -1,4 +1,4 @@
-#include "host/lib/large_blocks.h"
+#include "host/lib/heap_upkeep.h"
 
 #include <malloc.h>
 
@@ -7,6 +7,11 @@ namespace trovik::host {
 // Setting the threshold explicitly also turns off glibc's dynamic adjustment of it.
 void mapLargeBlocksApart() {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(LARGE_BLOCK_BYTES));
+}
+
+HeapTrimmer::HeapTrimmer() {
+  timer_.callOnTimeout([] { malloc_trim(0); });
+  timer_.start(HEAP_TRIM_INTERVAL);
 }
 
 }  // namespace trovik::host
