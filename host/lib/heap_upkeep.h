@@ -17,7 +17,7 @@
 // until something trims them; `HeapTrimmer` does so now and then (about 5 MiB after start-up).
 namespace trovik::host {
 
-inline constexpr std::size_t LARGE_BLOCK_BYTES = 512 * 1024;
+inline constexpr std::size_t LARGE_BLOCK_BYTES = std::size_t{512} * 1024;
 inline constexpr std::chrono::seconds HEAP_TRIM_INTERVAL{10};
 
 // Call first in main, before any thread starts.

@@ -5,7 +5,6 @@
 namespace trovik::testing {
 namespace {
 
-
 class RigProtocol : public BridgeTest {
  protected:
   void SetUp() override {
