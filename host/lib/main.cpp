@@ -30,6 +30,7 @@
 #include "host/lib/quiet_logging.h"
 #include "host/lib/quit_signals.h"
 #include "host/lib/release_at_exit.h"
+#include "host/lib/software_rendering.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
 #include "host/lib/system_random.h"
@@ -84,6 +85,7 @@ int main(int argc, char* argv[]) {
   host::quietEngineStartupLog();
   // Chromium refuses to start its sandbox as root; only then the web engine runs without it.
   if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  host::preferSoftwareRendering();
 
   host::registerAssetScheme();
   QApplication app(argc, argv);
