@@ -1,5 +1,7 @@
 #include "community/auth_session.h"
 
+#include <cmath>
+
 namespace trovik::community {
 
 namespace {
@@ -9,10 +11,16 @@ std::string text(const Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::optional<std::int64_t> number(const Json& object, const char* key) {
+// Seconds beyond this are no expiry a service gives; refusing them keeps the conversion and
+// the addition to the current time within range whatever number an answer holds.
+constexpr double MAX_SECONDS = 1e12;
+
+std::optional<std::int64_t> seconds(const Json& object, const char* key) {
   const auto it = object.find(key);
   if (it == object.end() || !it->is_number()) return std::nullopt;
-  return it->get<std::int64_t>();
+  const double value = it->get<double>();
+  if (!(std::abs(value) <= MAX_SECONDS)) return std::nullopt;
+  return static_cast<std::int64_t>(value);
 }
 
 std::optional<AuthUser> userOf(const Json& object) {
@@ -36,9 +44,9 @@ std::optional<AuthSession> sessionFromAnswer(const Json& answer, std::int64_t no
   const auto user = userFromAnswer(answer);
   if (session.accessToken.empty() || session.refreshToken.empty() || !user) return std::nullopt;
   session.user = *user;
-  if (const auto in = number(answer, "expires_in")) {
+  if (const auto in = seconds(answer, "expires_in")) {
     session.expiresAt = nowMs / 1000 + *in;
-  } else if (const auto at = number(answer, "expires_at")) {
+  } else if (const auto at = seconds(answer, "expires_at")) {
     session.expiresAt = *at;
   } else {
     return std::nullopt;
@@ -59,7 +67,7 @@ std::optional<AuthSession> sessionFromStored(const std::string& stored) {
   const Json record = Json::parse(stored, nullptr, false);
   if (!record.is_object()) return std::nullopt;
   AuthSession session{text(record, "access_token"), text(record, "refresh_token"),
-                      number(record, "expires_at").value_or(0),
+                      seconds(record, "expires_at").value_or(0),
                       AuthUser{text(record, "user_id"), text(record, "email")}};
   if (session.accessToken.empty() || session.refreshToken.empty() || session.user.id.empty())
     return std::nullopt;
