@@ -230,7 +230,9 @@ Task<BackendResult<std::int64_t>> RemoteService::remoteUsageToday() {
   }
   if (!row->is_object()) co_return std::int64_t{0};
   const Json calls = row->value("calls", Json());
-  co_return calls.is_number() ? calls.get<std::int64_t>() : std::int64_t{0};
+  // The column holds whole numbers; any other value has counted nothing (and a float out of
+  // range must never be converted).
+  co_return calls.is_number_integer() ? calls.get<std::int64_t>() : std::int64_t{0};
 }
 
 std::unique_ptr<RemoteListener> RemoteService::listen(std::string userId,

@@ -147,6 +147,7 @@ TEST_F(RemoteServiceTest, UsageTodayReadsAMissingTableAsZero) {
   const std::vector<Case> cases = {
       {"counted", Json({{"calls", 17}}), true, 17},
       {"no row", Json(), true, 0},
+      {"not a whole number", Json({{"calls", 1.7e300}}), true, 0},
       {"table unknown to the REST layer", fail(FakeBackend::error("no table", "PGRST205")), true,
        0},
       {"undefined table", fail(FakeBackend::error("no relation", "42P01")), true, 0},
