@@ -11,6 +11,7 @@ import {
   check,
   clickButton,
   connectRig,
+  layoutScreenshots,
   overlayGone,
   pause,
   receivedFrames,
@@ -62,11 +63,15 @@ async function violation(page) {
     state.disabled && state.title === "Fix rate violations before applying",
     '"Apply to device" is disabled with "Fix rate violations before applying"',
   );
-  await page.$eval('svg[aria-label="Curve graph"]', (el) =>
-    el.closest("section").scrollIntoView({ block: "start" }),
-  );
-  await pause(600); // the panel scrolls smoothly into view
+  const showEditor = async () => {
+    await page.$eval('svg[aria-label="Curve graph"]', (el) =>
+      el.closest("section").scrollIntoView({ block: "start" }),
+    );
+    await pause(600); // the panel scrolls smoothly into view
+  };
+  await showEditor();
   await page.screenshot({ path: join(artifacts, "curve-editor-rate-violation.png") });
+  await layoutScreenshots(page, artifacts, "curve-editor-rate-violation", showEditor);
 }
 
 // A node dragged, the last node held at the right edge, and the curve applied.

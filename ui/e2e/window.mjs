@@ -108,11 +108,13 @@ export const LAYOUTS = [
 ];
 
 // A screenshot of the page per layout mode (`<name>-<mode>.png`), each checked for sideways
-// scrolling of the page; the window's own size is back afterwards.
-export async function layoutScreenshots(page, artifacts, name) {
+// scrolling of the page; `show` runs after each resize (to scroll a part into view, say).
+// The window's own size is back afterwards.
+export async function layoutScreenshots(page, artifacts, name, show = async () => {}) {
   for (const [mode, width, height] of LAYOUTS) {
     await page.setViewport({ width, height });
     await pause(300);
+    await show();
     const sideways = await page.evaluate(
       () => document.scrollingElement.scrollWidth > window.innerWidth,
     );
