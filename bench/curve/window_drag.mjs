@@ -12,8 +12,7 @@ import {
   appPage,
   attach,
   clickButton,
-  connectRig,
-  overlayGone,
+  connectReady,
   pause,
   until,
 } from "../../ui/e2e/window.mjs";
@@ -28,9 +27,7 @@ const GRAPH = 'svg[aria-label="Curve graph"]';
 const browser = await attach(port);
 try {
   const page = await appPage(browser);
-  await page.setViewport({ width: 1280, height: 900 });
-  await connectRig(page, "Bench Rig");
-  await overlayGone(page);
+  await connectReady(page, "Bench Rig", { width: 1280, height: 900 });
   await clickButton(page, "Custom");
   await clickButton(page, "Custom curve");
   await until("the graph", () =>

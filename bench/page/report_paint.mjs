@@ -22,8 +22,7 @@ import { openSync, readFileSync, writeSync } from "node:fs";
 import {
   appPage,
   attach,
-  connectRig,
-  overlayGone,
+  connectReady,
   pause,
   until,
 } from "../../ui/e2e/window.mjs";
@@ -193,9 +192,7 @@ async function pass(page, pipe, template, kind) {
 const browser = await attach(port);
 try {
   const page = await appPage(browser);
-  await page.setViewport({ width: 1280, height: 900 });
-  await connectRig(page, "Bench Rig");
-  await overlayGone(page);
+  await connectReady(page, "Bench Rig", { width: 1280, height: 900 });
   // The rig's own status report is the template; only the temperature bytes change.
   const template = await until("a status report from rig-sim", async () =>
     readFileSync(simLog, "utf8")

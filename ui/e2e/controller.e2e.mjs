@@ -16,7 +16,7 @@ import {
   check,
   clickButton,
   chooserRow,
-  connectRig,
+  connectReady,
   hasText,
   LAYOUTS,
   LIMIT,
@@ -284,8 +284,7 @@ async function share(page) {
 }
 
 async function currentFirmware(page) {
-  await connectRig(page, "Trovik E2E");
-  await overlayGone(page);
+  await connectReady(page, "Trovik E2E");
   await profileAndTarget(page);
   await session(page);
   await cleaning(page);

@@ -10,9 +10,8 @@ import {
   attach,
   check,
   clickButton,
-  connectRig,
+  connectReady,
   layoutScreenshots,
-  overlayGone,
   pause,
   receivedFrames,
   simLogLength,
@@ -38,9 +37,7 @@ const nodeAt = (page, i) =>
 // Profile 5 holds rig-sim's steep curve (400 °F at Start, 600 °F at 5 s, 590 °F at 10 s): its
 // first segment rises 40 °F/s, the second falls 2 °F/s.
 async function violation(page) {
-  await page.setViewport({ width: 1280, height: 900 });
-  await connectRig(page, "Trovik E2E");
-  await overlayGone(page);
+  await connectReady(page, "Trovik E2E", { width: 1280, height: 900 });
   await clickButton(page, "5");
   await clickButton(page, "Custom curve");
   await until("the graph", async () => (await plotMax(page)) !== null);
@@ -76,9 +73,7 @@ async function violation(page) {
 
 // A node dragged, the last node held at the right edge, and the curve applied.
 async function drag(page) {
-  await page.setViewport({ width: 1280, height: 900 });
-  await connectRig(page, "Trovik E2E");
-  await overlayGone(page);
+  await connectReady(page, "Trovik E2E", { width: 1280, height: 900 });
   await clickButton(page, "Custom");
   await clickButton(page, "Custom curve");
   await until("the graph", async () => (await plotMax(page)) !== null);

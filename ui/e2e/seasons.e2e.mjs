@@ -4,7 +4,7 @@
 // repaint the window on every display frame), and with reduced motion nothing moves.
 // Usage: node e2e/seasons.e2e.mjs <debugging port> <artifacts> [rig-sim log]
 import { join } from "node:path";
-import { appPage, attach, check, connectRig, LIMIT, overlayGone, pause } from "./window.mjs";
+import { appPage, attach, check, connectReady, LIMIT, pause } from "./window.mjs";
 
 const [port, artifacts] = process.argv.slice(2);
 
@@ -29,9 +29,7 @@ const decorations = (page) =>
 const browser = await attach(port);
 try {
   const page = await appPage(browser);
-  await page.setViewport({ width: 1280, height: 800 });
-  await connectRig(page, "Trovik E2E");
-  await overlayGone(page);
+  await connectReady(page, "Trovik E2E", { width: 1280, height: 800 });
   const base = page.url().split("?")[0];
   for (const [season, cls] of [
     ["halloween", "hw"],

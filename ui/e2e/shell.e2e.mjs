@@ -10,10 +10,9 @@ import {
   byRole,
   check,
   clickButton,
-  connectRig,
+  connectReady,
   hasText,
   LIMIT,
-  overlayGone,
   pause,
   receivedFrames,
   simLogLength,
@@ -183,8 +182,7 @@ const browser = await attach(port);
 try {
   const page = await appPage(browser);
   if (phase === "first") {
-    await connectRig(page, "Trovik E2E");
-    await overlayGone(page);
+    await connectReady(page, "Trovik E2E");
     // The model name shows on windows wider than 500 px.
     await page.setViewport({ width: 1280, height: 800 });
     const header = await page.$eval("header", (el) => el.innerText);

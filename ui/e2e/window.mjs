@@ -93,6 +93,14 @@ export function receivedFrames(simLog, from = 0) {
 export const overlayGone = (page) =>
   page.waitForFunction(() => !document.querySelector('[aria-busy="true"]'), { timeout: LIMIT });
 
+// The controller ready to use: the rig called `name` connected and the loading overlay gone,
+// in a window of `size` ({width, height}) when given.
+export async function connectReady(page, name, size) {
+  if (size) await page.setViewport(size);
+  await connectRig(page, name);
+  await overlayGone(page);
+}
+
 // The element with this role and accessible name, once it is there.
 export const byRole = (page, role, name) =>
   page.waitForSelector(`::-p-aria([name="${name}"][role="${role}"])`, { timeout: LIMIT });
