@@ -99,8 +99,10 @@ function processKind(pid) {
 function treePss(pid) {
   const helpers = descendants(pid);
   const byKind = new Map();
-  for (const p of helpers)
-    byKind.set(processKind(p), (byKind.get(processKind(p)) ?? 0) + pssKb(p));
+  for (const p of helpers) {
+    const kind = processKind(p);
+    byKind.set(kind, (byKind.get(kind) ?? 0) + pssKb(p));
+  }
   return {
     host: pssKb(pid),
     helpers: helpers.reduce((sum, p) => sum + pssKb(p), 0),
