@@ -53,9 +53,13 @@ function Bats() {
         node.style.transform = `translate(${x}px, ${y}px)${flip}`;
       }
     };
-    // Whole ticks always (they send the bats off); half ticks too while one flies.
+    // Whole ticks always (they send the bats off); half ticks too while one flies. A whole
+    // tick is also a half tick: its time is drawn once.
     let half: (() => void) | null = null;
+    let drawnAt = -1;
     const onTick = (seconds: number) => {
+      if (seconds === drawnAt) return;
+      drawnAt = seconds;
       const flights = schedule.at(seconds);
       draw(flights, seconds);
       if (flights.length > 0 && !half) {
