@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { ModalDialog } from "../shell/ModalDialog";
+import { ModalDialog } from "../primitives/ModalDialog";
 import { type AlertsState, NO_ALERTS } from "./alertsState";
 import { LowBatteryDialog } from "./LowBatteryDialog";
 import { SupportPrompt } from "./SupportPrompt";

@@ -1,7 +1,7 @@
 // The page's side of the host contract. Command names, their argument members and event
 // names come from the declaration files in this folder, which the host's build reads too;
 // this module adds the TypeScript shapes of the payloads the page draws.
-import type { AlertsState } from "../alerts/alertsState";
+import type { AlertsState } from "./alerts";
 import type { ControllerState, ShareProgress } from "./controller";
 import alerts from "./alerts.json";
 import controller from "./controller.json";

@@ -1,6 +1,6 @@
 import { invoke } from "../host/bridge";
 import { usePage } from "../host/store";
-import { ModalDialog } from "../shell/ModalDialog";
+import { ModalDialog } from "../primitives/ModalDialog";
 import { CleaningDialogBody } from "./CleaningDialogBody";
 
 const IDLE = { running: false, phase: "idle", countdown: null, status: null } as const;

@@ -2,7 +2,7 @@ import type { DisplayUnit } from "../contract/controller";
 import { FireButtonFlight } from "../extras/FireButtonFlight";
 import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
-import { ControllerLayout } from "../shell/ControllerLayout";
+import { ControllerLayout } from "./ControllerLayout";
 import { CountdownLine, FireControl } from "./FireControl";
 import { CurveSlot } from "./CurveSlot";
 import { HeatModeButtons } from "./HeatModeButtons";

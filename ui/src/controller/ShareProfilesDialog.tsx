@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import type { SharePreview, ShareProgress, ShareRow } from "../contract/controller";
 import { invoke, listen } from "../host/bridge";
 import { usePage } from "../host/store";
-import { ModalDialog } from "../shell/ModalDialog";
+import { ModalDialog } from "../primitives/ModalDialog";
 import { INITIAL_SHARE_DIALOG, type ShareDialogState } from "./shareDialog";
 import { ShareProfilesDialogBody } from "./ShareProfilesDialogBody";
 

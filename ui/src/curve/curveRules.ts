@@ -1,10 +1,9 @@
 // The rules every edited curve obeys: its limits, the default curve, normalising outside
 // lists into a valid curve, and the check of the heating and cooling rates.
 
-export interface CurvePoint {
-  tempF: number;
-  timeSecs: number;
-}
+import type { CurvePoint } from "../contract/curveContract";
+
+export type { CurvePoint };
 
 export type Curve = readonly CurvePoint[];
 

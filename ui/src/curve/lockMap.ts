@@ -1,7 +1,6 @@
-// The per-profile shape locks as the host keeps them: profile number (decimal text) → true,
-// unlocked profiles absent.
+import type { LockMap } from "../contract/curveContract";
 
-export type LockMap = Readonly<Record<string, boolean>>;
+export type { LockMap };
 
 export function isProfileLocked(locks: LockMap, profile: number): boolean {
   return locks[String(profile)] === true;

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { ModalDialog } from "../shell/ModalDialog";
+import { ModalDialog } from "../primitives/ModalDialog";
 import styles from "./AutoConnectInfoDialog.module.css";
 
 export const FLAG_ADDRESSES = [

@@ -1,5 +1,5 @@
 import { useEffect, useState, type CSSProperties } from "react";
-import { NumberBox } from "../shell/NumberBox";
+import { NumberBox } from "../primitives/NumberBox";
 import { ReleaseSlider } from "./ReleaseSlider";
 import { SettingsGroup, SettingsRow } from "./SettingsRow";
 import { Switch } from "./Switch";

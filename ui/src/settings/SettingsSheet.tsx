@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState } from "react";
-import { NumberBox } from "../shell/NumberBox";
-import { useFollowedValue, useTextEntry } from "../shell/useTextEntry";
+import { NumberBox } from "../primitives/NumberBox";
+import { useFollowedValue, useTextEntry } from "../primitives/useTextEntry";
 import { ReleaseSlider } from "./ReleaseSlider";
 import { SettingsGroup, SettingsRow } from "./SettingsRow";
 import { Switch } from "./Switch";

@@ -25,11 +25,11 @@ import { DeviceBar, type SheetName } from "./DeviceBar";
 import { ErrorToast } from "./ErrorToast";
 import { LoadingOverlay } from "./LoadingOverlay";
 import { loadingContent } from "./loadingContent";
-import { Sheet } from "./Sheet";
+import { Sheet } from "../primitives/Sheet";
 import { StatsSheet, type RigStats } from "./StatsSheet";
 import { TopNotices } from "./TopNotices";
 import { useKeyboardHints } from "./useKeyboardHints";
-import { useLayoutMode } from "./useLayoutMode";
+import { useLayoutMode } from "../primitives/useLayoutMode";
 import styles from "./AppShell.module.css";
 
 // The Social view loads when it is first opened, so start-up parses none of it.

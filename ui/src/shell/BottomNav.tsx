@@ -1,6 +1,6 @@
 import type { ReactNode, Ref } from "react";
-import { FlameIcon, PeopleIcon } from "./icons";
-import { LAYER } from "./layers";
+import { FlameIcon, PeopleIcon } from "../primitives/icons";
+import { LAYER } from "../primitives/layers";
 import styles from "./BottomNav.module.css";
 
 export type View = "controller" | "social";

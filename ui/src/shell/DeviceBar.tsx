@@ -1,7 +1,15 @@
 import type { ReactNode, Ref } from "react";
-import { BarsIcon, BulbIcon, CupIcon, GearIcon, PowerIcon, ShareIcon, TreeIcon } from "./icons";
-import { LAYER } from "./layers";
-import { SHEET_TOGGLE_ATTR } from "./Sheet";
+import {
+  BarsIcon,
+  BulbIcon,
+  CupIcon,
+  GearIcon,
+  PowerIcon,
+  ShareIcon,
+  TreeIcon,
+} from "../primitives/icons";
+import { LAYER } from "../primitives/layers";
+import { SHEET_TOGGLE_ATTR } from "../primitives/Sheet";
 import styles from "./DeviceBar.module.css";
 
 export type SheetName = "settings" | "lights" | "stats";

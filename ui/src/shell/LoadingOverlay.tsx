@@ -1,5 +1,5 @@
 import { createPortal } from "react-dom";
-import { LAYER } from "./layers";
+import { LAYER } from "../primitives/layers";
 import type { LoadingBar } from "./loadingContent";
 import styles from "./LoadingOverlay.module.css";
 

@@ -3,7 +3,7 @@ import { usePage } from "../host/store";
 import { RemotePanel } from "../social/RemotePanel";
 import { hostSocial } from "../social/socialHost";
 import { SocialView } from "../social/SocialView";
-import { LAYER } from "./layers";
+import { LAYER } from "../primitives/layers";
 import styles from "./SocialLayer.module.css";
 
 // The community view: a full-window layer above the controller, which keeps running

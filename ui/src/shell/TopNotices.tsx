@@ -1,5 +1,5 @@
 import type { ReactNode } from "react";
-import { LAYER } from "./layers";
+import { LAYER } from "../primitives/layers";
 import styles from "./TopNotices.module.css";
 
 // The strip at the top centre where the activity notice and the error toast stack.

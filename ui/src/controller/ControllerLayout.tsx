@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
-import type { LayoutMode } from "./layoutMode";
-import { useLayoutMode } from "./useLayoutMode";
+import type { LayoutMode } from "../primitives/layoutMode";
+import { useLayoutMode } from "../primitives/useLayoutMode";
 import styles from "./ControllerLayout.module.css";
 
 export interface ControllerLayoutProps {

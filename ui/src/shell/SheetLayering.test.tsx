@@ -3,8 +3,8 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LoadingOverlay } from "./LoadingOverlay";
-import { ModalDialog } from "./ModalDialog";
-import { Sheet, SHEET_TOGGLE_ATTR } from "./Sheet";
+import { ModalDialog } from "../primitives/ModalDialog";
+import { Sheet, SHEET_TOGGLE_ATTR } from "../primitives/Sheet";
 
 afterEach(() => {
   cleanup();
