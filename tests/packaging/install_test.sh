@@ -72,8 +72,8 @@ cat >"$E2E_WORK/installed-program" <<SCRIPT
 exec unshare --mount sh -c 'mount -t tmpfs -o ro none "\$0" && cd / && exec "\$1"' "$root" "$program"
 SCRIPT
 chmod +x "$E2E_WORK/installed-program"
-E2E_PROGRAM=$E2E_WORK/installed-program
-E2E_RIG_SIM=$simulator
+# shellcheck disable=SC2034  # both read by launch.sh
+E2E_PROGRAM=$E2E_WORK/installed-program E2E_RIG_SIM=$simulator
 
 e2e_start_display
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E,rssi=-55"
