@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "host/ble/ble_backend_bluez.h"
 #include "host/ble/ble_bridge.h"
+#include "host/lib/app_icon.h"
 #include "host/lib/app_identity.h"
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
@@ -52,11 +53,16 @@ namespace {
 // The identity in the executable's metadata: a section that `readelf -p .trovik.identity`
 // prints (Windows builds carry the same values in their version resource).
 [[gnu::used, gnu::section(".trovik.identity")]] const char IDENTITY_NOTE[] =
-    "product=Trovik Switch Controller\n"
-    "version=1.4.2\n"
-    "file-version=1.4.2.0\n"
-    "identifier=com.trovik.dabber.desktop\n"
-    "package=trovik-controller\n"
+    "product=" TROVIK_PRODUCT_NAME
+    "\n"
+    "version=" TROVIK_VERSION
+    "\n"
+    "file-version=" TROVIK_FILE_VERSION
+    "\n"
+    "identifier=" TROVIK_APP_ID
+    "\n"
+    "package=" TROVIK_PACKAGE_NAME
+    "\n"
     "description=Trovik Switch Controller for desktop\n"
     "company=trovik\n";
 
@@ -93,6 +99,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationDisplayName(QString::fromLatin1(host::PRODUCT_NAME));
   QApplication::setApplicationVersion(QString::fromLatin1(host::VERSION));
   QApplication::setDesktopFileName(QString::fromLatin1(host::IDENTIFIER));
+  QApplication::setWindowIcon(host::appIcon());
   const host::HeapTrimmer heapTrimmer;
 
   const auto openUrl = [](const std::string& url) {

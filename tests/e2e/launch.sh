@@ -6,9 +6,11 @@
 #   e2e_start_rig_sim <rig-sim args…>        sets E2E_BUS; frames go to $E2E_WORK/rig-sim.log;
 #                                            control lines come from $E2E_SIM_INPUT if set
 #   e2e_write_prefs '<json object>'          the fresh user's preferences.json
-#   e2e_start_program <bin folder>           sets E2E_APP (pid) and E2E_DEBUG_PORT
+#   e2e_start_program                        sets E2E_APP (pid) and E2E_DEBUG_PORT
 #   e2e_env                                  prints the environment the program runs with
 #   e2e_start_backend                        the local backend; sets E2E_BACKEND_URL and the keys
+# The programs are $E2E_BIN/rig-sim and $E2E_BIN/trovik_controller unless E2E_RIG_SIM or
+# E2E_PROGRAM name others (the installed package's, say).
 # A second program with its own rig, user and log: set E2E_INSTANCE (e.g. "-b") before
 # starting its rig-sim and program; files then carry that suffix.
 E2E_WORK=$(mktemp -d)
@@ -40,7 +42,7 @@ e2e_start_rig_sim() {
   local log
   log=$(e2e_sim_log)
   : >"$log"
-  "$E2E_BIN/rig-sim" "$@" <"${E2E_SIM_INPUT:-/dev/null}" >"$log" 2>"$E2E_WORK/rig-sim$E2E_INSTANCE.err" &
+  "${E2E_RIG_SIM:-$E2E_BIN/rig-sim}" "$@" <"${E2E_SIM_INPUT:-/dev/null}" >"$log" 2>"$E2E_WORK/rig-sim$E2E_INSTANCE.err" &
   E2E_PIDS+=($!)
   local until=$((SECONDS + 20)) line=
   while [ "$SECONDS" -lt "$until" ]; do
@@ -86,7 +88,7 @@ e2e_start_program() {
   env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(e2e_env) \
     QTWEBENGINE_REMOTE_DEBUGGING="127.0.0.1:$E2E_DEBUG_PORT" \
     TROVIK_UPDATE_MANIFEST="${TROVIK_UPDATE_MANIFEST:-http://127.0.0.1:9/latest.json}" \
-    "$E2E_BIN/trovik_controller" >"$E2E_WORK/app$E2E_INSTANCE.log" 2>&1 &
+    "${E2E_PROGRAM:-$E2E_BIN/trovik_controller}" >"$E2E_WORK/app$E2E_INSTANCE.log" 2>&1 &
   E2E_APP=$!
   E2E_PIDS+=("$E2E_APP")
 }

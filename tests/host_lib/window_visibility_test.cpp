@@ -11,9 +11,10 @@ namespace {
 
 TEST(WindowVisibility, FollowsShowingAndHidingTheWindow) {
   testing::qtApplication();
+  // Outlives the window: closing it at its end is a visibility change the callback records.
+  std::vector<bool> seen;
   QWidget window;
   window.show();
-  std::vector<bool> seen;
   followWindowVisibility(window, [&](bool visible) { seen.push_back(visible); });
   window.hide();
   QCoreApplication::processEvents();
