@@ -93,12 +93,12 @@ let accounts = 0;
 /** A new account, signed in, with its own client. */
 export async function signedInClient(
   backend: Backend,
-): Promise<{ client: SupabaseClient; userId: string; email: string }> {
+): Promise<{ client: SupabaseClient; userId: string; email: string; accessToken: string }> {
   const client = newClient(backend.url, backend.anonKey);
   const email = `user${process.pid}x${++accounts}@example.test`;
   const { data, error } = await client.auth.signUp({ email, password: "correct horse battery" });
-  if (error || !data.user) throw new Error(`sign-up failed: ${error?.message}`);
-  return { client, userId: data.user.id, email };
+  if (error || !data.user || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
+  return { client, userId: data.user.id, email, accessToken: data.session.access_token };
 }
 
 /** SHA-256 in lower-case hex, as the program digests remote keys. */
