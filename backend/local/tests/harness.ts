@@ -10,6 +10,8 @@ import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import WebSocket from "ws";
 
 export type { SupabaseClient };
+/** For the benches outside this folder, which cannot resolve its packages themselves. */
+export { WebSocket };
 
 /** A client as the program makes one; Node 20 has no WebSocket of its own, so ws is handed in. */
 export function newClient(url: string, key: string): SupabaseClient {

@@ -134,3 +134,29 @@ create trigger remote_commands_announce
   execute function private.remote_command_announce();
 
 revoke all on all functions in schema private from public;
+
+-- The key's owner, when the key exists and is not revoked; marks the key used. Every call of
+-- the edge function comes here (twice for a command): the mark is written at most once a
+-- minute and never waits for another call's, so a burst of calls with one key no longer
+-- queues on that key's row.
+create or replace function private.use_key(p_key_id uuid) returns uuid
+language plpgsql security definer set search_path = ''
+as $$
+declare
+  owner uuid;
+begin
+  select k.user_id into owner from public.remote_api_keys k
+  where k.id = p_key_id and k.revoked_at is null;
+  if owner is null then
+    raise exception 'This key is unknown or revoked.' using errcode = '42501';
+  end if;
+  update public.remote_api_keys k set last_used_at = now()
+  where k.id in (
+    select o.id from public.remote_api_keys o
+    where o.id = p_key_id and (o.last_used_at is null or o.last_used_at < now() - interval '1 minute')
+    for no key update skip locked
+  );
+  return owner;
+end
+$$;
+revoke all on function private.use_key(uuid) from public;
