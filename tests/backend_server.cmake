@@ -5,7 +5,7 @@
 # keep-alives) that held each process up to a minute after its tests passed; every file
 # stops its own backend in `after`, so the runner ends the process once the tests are done.
 find_program(NODE_EXECUTABLE node REQUIRED)
-foreach(suite rig_api_handler conformance rig_api_e2e)
+foreach(suite rig_api_handler rest_query_fuzz conformance rig_api_e2e)
   add_test(NAME backend_${suite}
            COMMAND ${NODE_EXECUTABLE} --import tsx --test --test-force-exit --test-reporter=spec
                    local/tests/${suite}.test.ts

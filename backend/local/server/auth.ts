@@ -3,7 +3,7 @@
 import { randomBytes, randomUUID } from "node:crypto";
 import type { IncomingMessage, ServerResponse } from "node:http";
 import type pg from "pg";
-import { bearer, readJson, sendEmpty, sendJson } from "./http_util.ts";
+import { BodyTooLarge, bearer, readJson, sendEmpty, sendJson } from "./http_util.ts";
 import type { Claims, Secrets } from "./secrets.ts";
 
 const ACCESS_TOKEN_SECONDS = 3600;
@@ -360,7 +360,8 @@ async function body(req: IncomingMessage): Promise<Record<string, unknown>> {
   try {
     const parsed = await readJson(req);
     return isObject(parsed) ? parsed : {};
-  } catch {
+  } catch (e) {
+    if (e instanceof BodyTooLarge) throw e;
     throw new AuthError(400, "bad_json", "Could not parse request body as JSON");
   }
 }

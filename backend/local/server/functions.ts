@@ -1,8 +1,7 @@
 // /functions/v1/<name>: hands the request to the same web-standard handler the hosted
 // runtime serves, with the path the hosted function sees (/<name>/...).
 import type { IncomingMessage, ServerResponse } from "node:http";
-import { Readable } from "node:stream";
-import { sendJson } from "./http_util.ts";
+import { boundedBody, sendJson } from "./http_util.ts";
 
 export type WebHandler = (req: Request) => Response | Promise<Response>;
 
@@ -19,13 +18,15 @@ export class FunctionsService {
     for (const [k, v] of Object.entries(req.headers)) {
       if (v !== undefined) headers.set(k, Array.isArray(v) ? v.join(", ") : v);
     }
+    // The caller's address as a gateway forwards it; whatever the caller sent is replaced.
+    headers.set("x-forwarded-for", req.socket.remoteAddress ?? "unknown");
     const hasBody = method !== "GET" && method !== "HEAD";
     const request = new Request(
       `http://${req.headers.host ?? "127.0.0.1"}${path}${new URL(req.url ?? "/", "http://x").search}`,
       {
         method,
         headers,
-        body: hasBody ? (Readable.toWeb(req) as ReadableStream<Uint8Array>) : undefined,
+        body: hasBody ? boundedBody(req) : undefined,
         duplex: "half",
       } as RequestInit,
     );

@@ -1,17 +1,59 @@
 // Small helpers shared by the services: reading bodies, answering JSON, reading keys.
 import type { IncomingMessage, ServerResponse } from "node:http";
+import { Readable } from "node:stream";
 
-const MAX_BODY_BYTES = 10 * 1024 * 1024;
+/** The largest request body any route reads; the program's largest is a few kilobytes. */
+export const MAX_BODY_BYTES = 1024 * 1024;
 
+/** A body over MAX_BODY_BYTES: answered 413 before any work is done for it. */
+export class BodyTooLarge extends Error {
+  constructor() {
+    super(`The request body is larger than ${MAX_BODY_BYTES} bytes.`);
+  }
+}
+
+/** Whether the declared Content-Length is already over the bound. */
+export function declaredTooLarge(req: IncomingMessage): boolean {
+  const declared = Number(req.headers["content-length"] ?? 0);
+  return !Number.isFinite(declared) || declared > MAX_BODY_BYTES;
+}
+
+/** The whole body; stops reading and throws BodyTooLarge as soon as it passes the bound. */
 export async function readBody(req: IncomingMessage): Promise<Buffer> {
+  if (declaredTooLarge(req)) throw new BodyTooLarge();
   const chunks: Buffer[] = [];
   let size = 0;
   for await (const chunk of req) {
     size += (chunk as Buffer).length;
-    if (size > MAX_BODY_BYTES) throw new Error("request body too large");
+    if (size > MAX_BODY_BYTES) throw new BodyTooLarge();
     chunks.push(chunk as Buffer);
   }
   return Buffer.concat(chunks);
+}
+
+/** Passes the body through and errors the stream once more than MAX_BODY_BYTES came. */
+export function boundedBody(req: IncomingMessage): ReadableStream<Uint8Array> {
+  let size = 0;
+  const source = Readable.toWeb(req) as ReadableStream<Uint8Array>;
+  return source.pipeThrough(
+    new TransformStream<Uint8Array, Uint8Array>({
+      transform(chunk, controller) {
+        size += chunk.byteLength;
+        if (size > MAX_BODY_BYTES) controller.error(new BodyTooLarge());
+        else controller.enqueue(chunk);
+      },
+    }),
+  );
+}
+
+/** The 413 answer in the REST error shape; the connection is closed, the rest left unread. */
+export function sendTooLarge(res: ServerResponse): void {
+  sendJson(
+    res,
+    413,
+    { code: "PGRST413", message: new BodyTooLarge().message, details: null, hint: null },
+    { Connection: "close" },
+  );
 }
 
 /** The body parsed as JSON; an empty body gives undefined, a malformed one throws SyntaxError. */

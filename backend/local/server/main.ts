@@ -9,13 +9,21 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import pg from "pg";
-import { createRigApi } from "../../supabase/functions/rig-api/handler.ts";
+import { createRigApi, type OutcomeFeed } from "../../supabase/functions/rig-api/handler.ts";
 import { RestRigApiDb } from "../../supabase/functions/rig-api/rest_db.ts";
 import { AuthService } from "./auth.ts";
 import { Catalog } from "./catalog.ts";
-import { type CallerContext, isApiRole } from "./db.ts";
+import { type CallerContext, isApiRole, loadRoleSettings } from "./db.ts";
 import { FunctionsService } from "./functions.ts";
-import { apiKey, bearer, corsHeaders, sendJson } from "./http_util.ts";
+import {
+  apiKey,
+  BodyTooLarge,
+  bearer,
+  corsHeaders,
+  declaredTooLarge,
+  sendJson,
+  sendTooLarge,
+} from "./http_util.ts";
 import { RealtimeService } from "./realtime.ts";
 import { RestService } from "./rest.ts";
 import { Secrets } from "./secrets.ts";
@@ -53,6 +61,8 @@ async function main(): Promise<void> {
   );
   const catalog = new Catalog(admin);
   await catalog.load();
+  await loadRoleSettings(admin);
+  const outcomes = await outcomeFeed(listener);
 
   const server = createServer();
   const port = await listenOnFirstFreePort(server);
@@ -68,11 +78,16 @@ async function main(): Promise<void> {
       "rig-api": createRigApi({
         db: new RestRigApiDb(base, secrets.serviceRoleKey),
         clock: systemClock,
+        outcomes,
       }),
     }),
   };
   server.on("request", (req, res) => {
     route(services, req, res).catch((e: unknown) => {
+      if (e instanceof BodyTooLarge) {
+        if (!res.headersSent) sendTooLarge(res);
+        return;
+      }
       console.error("request failed:", e);
       if (!res.headersSent)
         sendJson(res, 500, { code: "500", message: "internal error", details: null, hint: null });
@@ -101,6 +116,16 @@ async function main(): Promise<void> {
   process.once("SIGINT", stop);
 }
 
+/** Announcements of recorded command outcomes, heard on the change listener's connection. */
+async function outcomeFeed(listener: pg.Client): Promise<OutcomeFeed> {
+  const listeners: ((id: string) => void)[] = [];
+  listener.on("notification", (n) => {
+    if (n.channel === "rig_api_outcome" && n.payload) for (const l of listeners) l(n.payload);
+  });
+  await listener.query("listen rig_api_outcome");
+  return { subscribe: (l) => void listeners.push(l) };
+}
+
 const systemClock = {
   now: () => new Date(),
   sleep: (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms)),
@@ -114,6 +139,8 @@ async function route(s: Services, req: IncomingMessage, res: ServerResponse): Pr
     return void res.end();
   }
   res.setHeader("Access-Control-Allow-Origin", "*");
+  // Refused before any key is checked or any call counted; the body is never read.
+  if (declaredTooLarge(req)) return sendTooLarge(res);
   const service = /^\/(auth|rest|functions)\/v1(\/.*)?$/.exec(path);
   if (!service) return sendJson(res, 404, { message: "no Route matched with those values" });
   const [, kind, rest = "/"] = service;

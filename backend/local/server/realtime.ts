@@ -13,6 +13,12 @@ import { ident, Params, qualified, whereClause } from "./rest_sql.ts";
 import type { Claims, Secrets } from "./secrets.ts";
 
 export const CHANGE_CHANNEL = "standin_realtime";
+/** Channels one socket may have joined at once; a join beyond it is refused. */
+export const MAX_CHANNELS_PER_SOCKET = 100;
+/** The largest frame a socket may send; a larger one closes the socket (1009). */
+export const MAX_FRAME_BYTES = 256 * 1024;
+/** Open sockets per client address; further upgrades are answered 429. */
+export const MAX_SOCKETS_PER_ADDRESS = 20;
 
 interface Message {
   topic: string;
@@ -54,7 +60,8 @@ interface Change {
 let nextSubscriptionId = 1;
 
 export class RealtimeService {
-  private readonly wss = new WebSocketServer({ noServer: true });
+  private readonly wss = new WebSocketServer({ noServer: true, maxPayload: MAX_FRAME_BYTES });
+  private readonly socketsPerAddress = new Map<string, number>();
   private readonly channels = new Set<Channel>();
   /** Changes are pushed in the order the database announced them, though read concurrently. */
   private deliveries: Promise<void> = Promise.resolve();
@@ -82,8 +89,9 @@ export class RealtimeService {
     const key = url.searchParams.get("apikey") ?? (req.headers["x-api-key"] as string | undefined);
     const refuse = (status: number, error: string) => {
       const body = JSON.stringify({ error });
+      const reason = { 401: "Unauthorized", 429: "Too Many Requests" }[status as 401 | 429];
       socket.end(
-        `HTTP/1.1 ${status} ${status === 401 ? "Unauthorized" : "Forbidden"}\r\nContent-Type: application/json\r\n` +
+        `HTTP/1.1 ${status} ${reason ?? "Forbidden"}\r\nContent-Type: application/json\r\n` +
           `Content-Length: ${Buffer.byteLength(body)}\r\nConnection: close\r\n\r\n${body}`,
       );
     };
@@ -96,8 +104,23 @@ export class RealtimeService {
           ? "Token has expired"
           : "The token provided is not a valid JWT",
       );
+    const address = req.socket.remoteAddress ?? "unknown";
+    const open = this.socketsPerAddress.get(address) ?? 0;
+    if (open >= MAX_SOCKETS_PER_ADDRESS)
+      return refuse(
+        429,
+        `Too many connections from your address (at most ${MAX_SOCKETS_PER_ADDRESS})`,
+      );
     const vsn = url.searchParams.get("vsn") === "2.0.0" ? "2.0.0" : "1.0.0";
-    this.wss.handleUpgrade(req, socket, head, (ws) => new Connection(this, ws, vsn, key));
+    this.wss.handleUpgrade(req, socket, head, (ws) => {
+      this.socketsPerAddress.set(address, (this.socketsPerAddress.get(address) ?? 0) + 1);
+      ws.once("close", () => {
+        const left = (this.socketsPerAddress.get(address) ?? 1) - 1;
+        if (left > 0) this.socketsPerAddress.set(address, left);
+        else this.socketsPerAddress.delete(address);
+      });
+      new Connection(this, ws, vsn, key);
+    });
   }
 
   close(): void {
@@ -106,13 +129,30 @@ export class RealtimeService {
   }
 
   async join(conn: Connection, msg: Message): Promise<void> {
-    const payload = msg.payload;
-    const config = (payload.config ?? {}) as Record<string, unknown>;
-    const broadcast = (config.broadcast ?? {}) as Record<string, unknown>;
     if (msg.topic === "realtime:")
       return conn.reply(msg, "error", {
         reason: "TopicNameRequired: You must provide a topic name",
       });
+    // Joins still being checked count too, so a burst of joins cannot slip past the bound.
+    if (
+      !conn.channels.has(msg.topic) &&
+      conn.channels.size + conn.joining >= MAX_CHANNELS_PER_SOCKET
+    )
+      return conn.reply(msg, "error", {
+        reason: `ChannelRateLimitReached: Too many channels (at most ${MAX_CHANNELS_PER_SOCKET} per connection)`,
+      });
+    conn.joining++;
+    try {
+      await this.joinChecked(conn, msg);
+    } finally {
+      conn.joining--;
+    }
+  }
+
+  private async joinChecked(conn: Connection, msg: Message): Promise<void> {
+    const payload = msg.payload;
+    const config = (payload.config ?? {}) as Record<string, unknown>;
+    const broadcast = (config.broadcast ?? {}) as Record<string, unknown>;
     const token = typeof payload.access_token === "string" ? payload.access_token : conn.apiKey;
     const auth = await this.authorize(token);
     if ("reason" in auth) return conn.reply(msg, "error", { reason: auth.reason });
@@ -325,6 +365,8 @@ export class RealtimeService {
 
 class Connection {
   readonly channels = new Map<string, Channel>();
+  /** Joins under way (their token and subscriptions still being checked). */
+  joining = 0;
 
   constructor(
     private readonly service: RealtimeService,

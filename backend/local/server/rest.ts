@@ -4,7 +4,7 @@ import type { IncomingMessage, ServerResponse } from "node:http";
 import type pg from "pg";
 import type { Catalog, SqlFunction, Table } from "./catalog.ts";
 import { asCaller, type CallerContext, RollbackWith } from "./db.ts";
-import { readJson, sendEmpty, sendJson } from "./http_util.ts";
+import { BodyTooLarge, readJson, sendEmpty, sendJson } from "./http_util.ts";
 import { fromPgError, isPgError, RestError } from "./rest_error.ts";
 import { parseReadQuery, type ReadQuery } from "./rest_query.ts";
 import {
@@ -92,11 +92,11 @@ export class RestService {
       const args = method === "POST" ? await jsonBody(req) : queryArgs(url);
       if (!isPlainObject(args))
         throw new RestError(400, "PGRST102", "Only JSON objects are accepted as RPC arguments");
-      return this.callFunction(decodeURIComponent(rpc[1]!), args, method, single, caller);
+      return this.callFunction(pathName(rpc[1]!), args, method, single, caller);
     }
     const tableMatch = /^\/([^/]+)$/.exec(path);
     if (!tableMatch) throw new RestError(404, "PGRST125", `Invalid path specified in request URL`);
-    const table = await this.requireTable(decodeURIComponent(tableMatch[1]!));
+    const table = await this.requireTable(pathName(tableMatch[1]!));
     switch (method) {
       case "GET":
       case "HEAD":
@@ -187,9 +187,12 @@ export class RestService {
     const run = async (client: pg.PoolClient, batch: Record<string, unknown>[], cols: string[]) => {
       const params = new Params();
       const colList = cols.map(ident).join(", ");
-      let sql = `insert into ${qualified(table)} as _t0 (${colList})
+      // Rows without keys take every default; the rows then need no parameter at all.
+      let sql =
+        cols.length === 0
+          ? `insert into ${qualified(table)} as _t0 default values`
+          : `insert into ${qualified(table)} as _t0 (${colList})
                  select ${colList} from json_populate_recordset(null::${qualified(table)}, ${params.add(JSON.stringify(batch))}::json)`;
-      if (cols.length === 0) sql = `insert into ${qualified(table)} as _t0 default values`;
       if (conflict) sql += conflictClause(conflict, cols, prefer);
       return this.write(client, table, sql, params, query, prefer);
     };
@@ -443,9 +446,23 @@ function parsePrefer(header: string | string[] | undefined): Prefer {
 async function jsonBody(req: IncomingMessage): Promise<unknown> {
   try {
     return (await readJson(req)) ?? {};
-  } catch {
+  } catch (e) {
+    if (e instanceof BodyTooLarge) throw e;
     throw new RestError(400, "PGRST102", "Empty or invalid json");
   }
+}
+
+/** A table or function name from the path; a malformed %-escape or a NUL is a bad request. */
+function pathName(segment: string): string {
+  let decoded: string;
+  try {
+    decoded = decodeURIComponent(segment);
+  } catch {
+    throw new RestError(400, "PGRST125", "Invalid path specified in request URL");
+  }
+  if (decoded.includes("\0"))
+    throw new RestError(400, "PGRST125", "Invalid path specified in request URL");
+  return decoded;
 }
 
 function queryArgs(url: URL): Record<string, unknown> {

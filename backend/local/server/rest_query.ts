@@ -59,6 +59,9 @@ const RESERVED = new Set([
   "apikey",
 ]);
 
+/** How deep and/or lists and embeddings may nest; deeper ones are refused, not recursed into. */
+export const MAX_NESTING = 10;
+
 export function parseReadQuery(
   params: URLSearchParams,
   skip: ReadonlySet<string> = new Set(),
@@ -79,15 +82,16 @@ export function parseReadQuery(
   return query;
 }
 
-export function parseSelect(text: string): SelectItem[] {
+export function parseSelect(text: string, depth = 0): SelectItem[] {
+  if (depth > MAX_NESTING) throw syntax(`select nests deeper than ${MAX_NESTING} levels`);
   const items = splitTopLevel(text.replace(/\s+(?=(?:[^"]*"[^"]*")*[^"]*$)/g, ""));
-  return items.filter((s) => s !== "").map(parseSelectItem);
+  return items.filter((s) => s !== "").map((item) => parseSelectItem(item, depth));
 }
 
-function parseSelectItem(text: string): SelectItem {
+function parseSelectItem(text: string, depth: number): SelectItem {
   if (text === "*") return { kind: "star" };
   const aliasMatch = /^([^:()"]+):(?!:)(.+)$/.exec(text);
-  const alias = aliasMatch ? unquote(aliasMatch[1]!) : undefined;
+  const alias = aliasMatch ? name(aliasMatch[1]!) : undefined;
   const rest = aliasMatch ? aliasMatch[2]! : text;
   const embed = /^([^!()]+)((?:![^!()]+)*)\((.*)\)$/.exec(rest);
   if (embed) {
@@ -96,33 +100,35 @@ function parseSelectItem(text: string): SelectItem {
     const hint = marks.find((m) => m !== "inner" && m !== "left");
     return {
       kind: "embed",
-      relation: unquote(embed[1]!),
+      relation: name(embed[1]!),
       alias,
       hint,
       inner,
-      items: parseSelect(embed[3]!),
+      items: parseSelect(embed[3]!, depth + 1),
     };
   }
   if (/[()!]|::|->/.test(rest)) throw syntax(`unsupported select item "${text}"`);
-  return { kind: "column", name: unquote(rest), alias };
+  return { kind: "column", name: name(rest), alias };
 }
 
 function parseFilterParam(key: string, value: string): Filter {
   const logic = /^(not\.)?(and|or)$/.exec(key);
-  if (logic) return parseLogic(logic[2] as "and" | "or", Boolean(logic[1]), value);
+  if (logic) return parseLogic(logic[2] as "and" | "or", Boolean(logic[1]), value, 0);
   if (key.includes(".")) throw syntax(`filters on embedded resources are not supported: "${key}"`);
-  return parseCondition(key, value);
+  return parseCondition(name(key), value);
 }
 
-function parseLogic(op: "and" | "or", negate: boolean, value: string): Filter {
-  const m = /^\((.*)\)$/.exec(value);
+function parseLogic(op: "and" | "or", negate: boolean, value: string, depth: number): Filter {
+  if (depth >= MAX_NESTING) throw syntax(`"${op}" nests deeper than ${MAX_NESTING} levels`);
+  const m = /^\((.*)\)$/s.exec(value);
   if (!m) throw syntax(`"${op}" needs a list in parentheses`);
   const items = splitTopLevel(m[1]!).map((part) => {
-    const nested = /^(not\.)?(and|or)(\(.*\))$/.exec(part);
-    if (nested) return parseLogic(nested[2] as "and" | "or", Boolean(nested[1]), nested[3]!);
+    const nested = /^(not\.)?(and|or)(\(.*\))$/s.exec(part);
+    if (nested)
+      return parseLogic(nested[2] as "and" | "or", Boolean(nested[1]), nested[3]!, depth + 1);
     const dot = part.indexOf(".");
     if (dot <= 0) throw syntax(`bad condition "${part}"`);
-    return parseCondition(unquote(part.slice(0, dot)), part.slice(dot + 1));
+    return parseCondition(name(part.slice(0, dot)), part.slice(dot + 1));
   });
   return { kind: "logic", op, negate, items };
 }
@@ -156,7 +162,7 @@ function parseCondition(column: string, text: string): Filter {
 
 function parseOrder(text: string): Order {
   const parts = text.split(".");
-  const order: Order = { column: unquote(parts[0]!), desc: false };
+  const order: Order = { column: name(parts[0]!), desc: false };
   for (const p of parts.slice(1)) {
     if (p === "desc") order.desc = true;
     else if (p === "asc") order.desc = false;
@@ -200,6 +206,14 @@ export function splitTopLevel(text: string): string[] {
 function unquote(text: string): string {
   const m = /^"(.*)"$/s.exec(text);
   return m ? m[1]!.replace(/\\(.)/g, "$1") : text;
+}
+
+/** A column, alias or relation name; control characters (NUL among them) are refused. */
+function name(text: string): string {
+  const plain = unquote(text);
+  if (/[\u0000-\u001f]/.test(plain))
+    throw syntax(`control character in name "${encodeURI(plain)}"`);
+  return plain;
 }
 
 function syntax(message: string): RestError {

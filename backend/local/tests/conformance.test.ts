@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import type { RealtimeChannel } from "@supabase/supabase-js";
+import WebSocket from "ws";
 import {
   type Backend,
   createRemoteKey,
@@ -160,7 +161,11 @@ describe("tables", () => {
       (await other.client.from("devices").select("id").eq("user_id", owner.userId)).data,
       [],
     );
-    assert.deepEqual((await anonClient().from("devices").select("id")).data, []);
+    // anon holds no table privileges at all: refused outright, as permission denied.
+    const anon = await anonClient().from("devices").select("id");
+    assert.equal(anon.data, null);
+    assert.equal(anon.error?.code, "42501");
+    assert.equal(anon.status, 401);
     const forged = await other.client
       .from("devices")
       .insert({ device_type: "switch2", user_id: owner.userId });
@@ -319,5 +324,196 @@ describe("realtime", () => {
     );
     await one.removeAllChannels();
     await two.removeAllChannels();
+  });
+});
+
+describe("hostile clients", () => {
+  const rest = (path: string, init: RequestInit & { token?: string } = {}) => {
+    const headers = new Headers(init.headers);
+    headers.set("apikey", backend.anonKey);
+    if (init.token) headers.set("Authorization", `Bearer ${init.token}`);
+    return fetch(`${backend.url}${path}`, { ...init, headers });
+  };
+  const restErrorShape = async (res: Response) => {
+    const body = (await res.json()) as Record<string, unknown>;
+    assert.deepEqual(Object.keys(body).sort(), ["code", "details", "hint", "message"]);
+    return body;
+  };
+
+  test("malformed requests get a 4xx in the REST error shape", async () => {
+    const { accessToken } = await signedInClient(backend);
+    const deep = `(${"or(".repeat(3000)}id.eq.1${")".repeat(3000)})`;
+    const cases: [string, RequestInit][] = [
+      ["/rest/v1/devices?select=a%00b:id", {}],
+      ["/rest/v1/dev%ZZices", {}],
+      [
+        "/rest/v1/devices",
+        { method: "POST", body: "{}", headers: { "Content-Type": "application/json" } },
+      ],
+      [`/rest/v1/devices?or=${encodeURIComponent(deep)}`, {}],
+      ["/rest/v1/rpc/my%E0friend_code", { method: "POST", body: "{}" }],
+    ];
+    for (const [path, init] of cases) {
+      const res = await rest(path, { ...init, token: accessToken });
+      assert.ok(res.status >= 400 && res.status < 500, `${path.slice(0, 40)}: ${res.status}`);
+      await restErrorShape(res);
+    }
+  });
+
+  test("bodies over the bound are refused with 413, declared or streamed", async () => {
+    const big = Buffer.alloc(2 * 1024 * 1024, 0x20);
+    const chunked = () =>
+      new ReadableStream<Uint8Array>({
+        start(c) {
+          for (let i = 0; i < big.length; i += 65536) c.enqueue(big.subarray(i, i + 65536));
+          c.close();
+        },
+      });
+    for (const path of ["/rest/v1/devices", "/rest/v1/rpc/my_friend_code", "/auth/v1/signup"]) {
+      for (const body of [big, chunked()]) {
+        const res = await rest(path, {
+          method: "POST",
+          body,
+          headers: { "Content-Type": "application/json" },
+          duplex: "half",
+        } as RequestInit);
+        assert.equal(res.status, 413, path);
+        assert.equal((await restErrorShape(res)).code, "PGRST413");
+      }
+    }
+  });
+
+  test("attacks that fail: forged tokens, role claims, injections, other users' rows", async () => {
+    const owner = await signedInClient(backend);
+    const other = await signedInClient(backend);
+    const mine = await owner.client
+      .from("devices")
+      .insert({ device_type: "switch2", nickname: "Victim" })
+      .select("id")
+      .single();
+    assert.equal(mine.error, null);
+    const victimId = mine.data!.id as string;
+    const b64 = (v: unknown) => Buffer.from(JSON.stringify(v)).toString("base64url");
+    const [, payload, signature] = other.accessToken.split(".");
+    const claims = JSON.parse(Buffer.from(payload!, "base64url").toString()) as object;
+    const tokens: [string, string][] = [
+      [
+        "alg none",
+        `${b64({ alg: "none", typ: "JWT" })}.${b64({ ...claims, role: "service_role" })}.`,
+      ],
+      [
+        "role claim changed",
+        `${b64({ alg: "HS256", typ: "JWT" })}.${b64({ ...claims, role: "service_role" })}.${signature}`,
+      ],
+      [
+        "sub claim changed",
+        `${b64({ alg: "HS256", typ: "JWT" })}.${b64({ ...claims, sub: owner.userId })}.${signature}`,
+      ],
+      [
+        "postgres role",
+        `${b64({ alg: "HS256", typ: "JWT" })}.${b64({ ...claims, role: "postgres" })}.${signature}`,
+      ],
+      [
+        "signed with another secret",
+        `${b64({ alg: "HS256", typ: "JWT" })}.${b64({ role: "service_role", exp: 4102444800 })}.c2lnbmF0dXJl`,
+      ],
+    ];
+    for (const [name, token] of tokens) {
+      const res = await rest("/rest/v1/devices?select=id", { token });
+      assert.equal(res.status, 401, name);
+    }
+    const payloads = [
+      "id;drop table public.devices--",
+      "id) or (1=1",
+      '"id"; select pg_sleep(5)--',
+      "' or '1'='1",
+      "id,(select email from auth.users)",
+      "nickname::text",
+      "user_id->>0",
+      "*,users(*)",
+      "id.eq.1)or(true",
+      "1 union select id from public.devices",
+      'id" from public.devices; --',
+      "pg_sleep(5)",
+    ];
+    const post = (query: string, body: unknown, prefer = "") =>
+      rest(`/rest/v1/devices?${query}`, {
+        method: "POST",
+        token: other.accessToken,
+        body: JSON.stringify(body),
+        headers: { "Content-Type": "application/json", Prefer: prefer },
+      });
+    for (const p of payloads) {
+      const q = encodeURIComponent(p);
+      const answers = await Promise.all([
+        rest(`/rest/v1/devices?select=${q}`, { token: other.accessToken }),
+        rest(`/rest/v1/devices?select=id&nickname=eq.${q}`, { token: other.accessToken }),
+        rest(`/rest/v1/devices?select=id&${q}=eq.1`, { token: other.accessToken }),
+        rest(`/rest/v1/devices?select=id&order=${q}`, { token: other.accessToken }),
+        rest(`/rest/v1/devices?select=id&or=(${q})`, { token: other.accessToken }),
+        post(`on_conflict=${q}`, { device_type: "switch2" }, "resolution=merge-duplicates"),
+        post(`columns=${q}`, [{ device_type: "switch2" }]),
+      ]);
+      for (const res of answers) {
+        const text = await res.text();
+        assert.ok(res.status < 500, `${p}: ${res.status} ${text}`);
+        assert.ok(!text.includes(victimId), `${p}: the victim's row leaked`);
+      }
+    }
+    // Cross-user: reads, writes and embedding through another user's row find nothing.
+    const read = await other.client
+      .from("devices")
+      .select("id, device_stats(*)")
+      .eq("id", victimId);
+    assert.deepEqual(read.data, []);
+    const write = await other.client
+      .from("devices")
+      .update({ nickname: "Mine" })
+      .eq("id", victimId)
+      .select();
+    assert.deepEqual(write.data, []);
+    const gone = await other.client.from("devices").delete().eq("id", victimId).select();
+    assert.deepEqual(gone.data, []);
+    const still = await owner.client.from("devices").select("nickname").eq("id", victimId).single();
+    assert.deepEqual(still.data, { nickname: "Victim" });
+  });
+
+  test("realtime bounds: channels per socket, frame size, sockets per address", async () => {
+    const wsUrl = `${backend.url.replace(/^http/, "ws")}/realtime/v1/websocket?apikey=${backend.anonKey}&vsn=1.0.0`;
+    const open = () =>
+      new Promise<WebSocket | number>((resolve) => {
+        const ws = new WebSocket(wsUrl);
+        ws.once("open", () => resolve(ws));
+        ws.once("unexpected-response", (_req, res) => resolve(res.statusCode ?? 0));
+      });
+    const first = (await open()) as WebSocket;
+    const replies: { status: string; response: { reason?: string } }[] = [];
+    first.on("message", (data) => {
+      const msg = JSON.parse(data.toString()) as { event: string; payload: (typeof replies)[0] };
+      if (msg.event === "phx_reply") replies.push(msg.payload);
+    });
+    for (let i = 0; i < 101; i++)
+      first.send(
+        JSON.stringify({ topic: `realtime:t${i}`, event: "phx_join", payload: {}, ref: String(i) }),
+      );
+    while (replies.length < 101) await new Promise((r) => setTimeout(r, 20));
+    assert.equal(replies.filter((r) => r.status === "ok").length, 100);
+    const refused = replies.find((r) => r.status === "error");
+    assert.match(String(refused?.response.reason), /^ChannelRateLimitReached: Too many channels/);
+
+    const closed = new Promise<number>((resolve) => first.once("close", (code) => resolve(code)));
+    first.send(Buffer.alloc(300 * 1024, 0x20).toString());
+    assert.equal(await closed, 1009);
+
+    const sockets: WebSocket[] = [];
+    let status: number | undefined;
+    for (let i = 0; i < 40 && status === undefined; i++) {
+      const s = await open();
+      if (typeof s === "number") status = s;
+      else sockets.push(s);
+    }
+    assert.equal(status, 429);
+    assert.ok(sockets.length <= 20);
+    for (const s of sockets) s.terminate();
   });
 });

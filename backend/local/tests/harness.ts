@@ -10,6 +10,8 @@ import { createClient, type SupabaseClient } from "@supabase/supabase-js";
 import WebSocket from "ws";
 
 export type { SupabaseClient };
+/** For the benches outside this folder, which cannot resolve its packages themselves. */
+export { WebSocket };
 
 /** A client as the program makes one; Node 20 has no WebSocket of its own, so ws is handed in. */
 export function newClient(url: string, key: string): SupabaseClient {
@@ -93,12 +95,12 @@ let accounts = 0;
 /** A new account, signed in, with its own client. */
 export async function signedInClient(
   backend: Backend,
-): Promise<{ client: SupabaseClient; userId: string; email: string }> {
+): Promise<{ client: SupabaseClient; userId: string; email: string; accessToken: string }> {
   const client = newClient(backend.url, backend.anonKey);
   const email = `user${process.pid}x${++accounts}@example.test`;
   const { data, error } = await client.auth.signUp({ email, password: "correct horse battery" });
-  if (error || !data.user) throw new Error(`sign-up failed: ${error?.message}`);
-  return { client, userId: data.user.id, email };
+  if (error || !data.user || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
+  return { client, userId: data.user.id, email, accessToken: data.session.access_token };
 }
 
 /** SHA-256 in lower-case hex, as the program digests remote keys. */

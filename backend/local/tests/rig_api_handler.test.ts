@@ -6,6 +6,9 @@ import {
   COMMAND_WAIT_MS,
   type CommandOutcome,
   createRigApi,
+  DbRefusal,
+  INVALID_KEY_BUDGET,
+  MAX_BODY_BYTES,
   type PublishedState,
   type RemoteKey,
   type RigApiDb,
@@ -63,11 +66,20 @@ class FakeDb implements RigApiDb {
   ];
   polls = 0;
 
+  invalidKeyCalls = new Map<string, number>();
+  counted = 0;
+
   async findKey(hash: string) {
     return this.keys.get(hash) ?? null;
   }
   async countCall() {
+    this.counted++;
     return { allowed: this.allowed, calls: this.allowed ? 1 : 500 };
+  }
+  async countInvalidKey(address: string) {
+    const n = (this.invalidKeyCalls.get(address) ?? 0) + 1;
+    this.invalidKeyCalls.set(address, n);
+    return { allowed: n <= INVALID_KEY_BUDGET };
   }
   async readState() {
     return this.state;
@@ -84,7 +96,18 @@ class FakeDb implements RigApiDb {
   }
 }
 
-async function setup(scope: RemoteKey["scope"] = "fire", revoked = false) {
+/** An outcome feed the test announces on by hand. */
+class ManualFeed {
+  private listeners: ((id: string) => void)[] = [];
+  subscribe(l: (id: string) => void) {
+    this.listeners.push(l);
+  }
+  announce(id: string) {
+    for (const l of this.listeners) l(id);
+  }
+}
+
+async function setup(scope: RemoteKey["scope"] = "fire", revoked = false, feed?: ManualFeed) {
   const db = new FakeDb();
   const clock = new VirtualClock();
   const plain = "trv_ABCDEFGHJKLMNPQRSTUVWXYZabcdef";
@@ -95,7 +118,7 @@ async function setup(scope: RemoteKey["scope"] = "fire", revoked = false) {
     scope,
     revoked,
   });
-  const api = createRigApi({ db, clock });
+  const api = createRigApi({ db, clock, outcomes: feed });
   const call = async (path: string, init: RequestInit & { key?: string | null } = {}) => {
     const headers = new Headers(init.headers);
     if (init.key !== null) headers.set("Authorization", `Bearer ${init.key ?? plain}`);
@@ -246,6 +269,60 @@ describe("refusals", () => {
     assert.equal(res.body.error, "busy");
   });
 
+  test("a body over the bound is refused with 413 before the call is counted", async () => {
+    const big = JSON.stringify({ action: "stop", args: { pad: "x".repeat(MAX_BODY_BYTES) } });
+    for (const declared of [true, false]) {
+      const t = await setup();
+      const body = declared
+        ? big
+        : new ReadableStream<Uint8Array>({
+            start(c) {
+              // Sent in pieces with no Content-Length: the bound holds while reading.
+              const bytes = new TextEncoder().encode(big);
+              for (let i = 0; i < bytes.length; i += 4096) c.enqueue(bytes.subarray(i, i + 4096));
+              c.close();
+            },
+          });
+      const res = await t.call("/v1/command", {
+        method: "POST",
+        body,
+        ...(declared ? {} : { duplex: "half" }),
+      } as RequestInit);
+      assert.equal(res.status, 413, declared ? "declared" : "streamed");
+      assert.equal(res.body.error, "too_large");
+      assert.equal(t.db.counted, 0);
+      assert.deepEqual(t.db.recorded, []);
+    }
+  });
+
+  test("invalid keys from one address are refused with 429 once its budget is spent", async () => {
+    const t = await setup();
+    const from = (address: string, key = "trv_wrong") =>
+      t.call("/v1/state", { key, headers: { "X-Forwarded-For": `${address}, 10.0.0.1` } });
+    for (let i = 0; i < INVALID_KEY_BUDGET; i++)
+      assert.equal((await from("203.0.113.7")).status, 401);
+    const over = await from("203.0.113.7");
+    assert.equal(over.status, 429);
+    assert.equal(over.body.error, "too_many_invalid_keys");
+    assert.ok(Number(over.headers.get("Retry-After")) > 0);
+    // Once known, the address is answered without asking the database again.
+    await from("203.0.113.7");
+    assert.equal(t.db.invalidKeyCalls.get("203.0.113.7"), INVALID_KEY_BUDGET + 1);
+    // Another address and a valid key from the same address are not held back.
+    assert.equal((await from("198.51.100.2")).status, 401);
+    assert.equal((await from("203.0.113.7", "trv_ABCDEFGHJKLMNPQRSTUVWXYZabcdef")).status, 200);
+  });
+
+  test("a key revoked while the request runs gives revoked_key, not an internal error", async () => {
+    const t = await setup();
+    t.db.recordCommand = async () => {
+      throw new DbRefusal("42501", "This key is unknown or revoked.");
+    };
+    const res = await t.command({ action: "stop" });
+    assert.equal(res.status, 401);
+    assert.equal(res.body.error, "revoked_key");
+  });
+
   test("the daily limit says when it resets", async () => {
     const t = await setup();
     t.db.allowed = false;
@@ -319,6 +396,29 @@ describe("accepted requests", () => {
     assert.ok(answers.every((a) => a.status === 200 && a.body.ok === true));
     assert.equal(t.db.reads.length, 2);
     assert.equal(new Set(t.db.reads[0]).size, 50);
+  });
+
+  test("an announced outcome is read at once, without waiting for the timed read", async () => {
+    const feed = new ManualFeed();
+    const t = await setup("fire", false, feed);
+    t.clock.held = true;
+    const pending = t.command({ action: "stop" });
+    while (t.db.recorded.length < 1) await settle();
+    await settle();
+    assert.equal(t.db.reads.length, 0);
+    feed.announce("cmd-1");
+    const res = await pending;
+    assert.equal(res.status, 200);
+    assert.equal(t.db.reads.length, 1);
+    assert.equal(t.clock.t, NOW, "no virtual time passed");
+  });
+
+  test("with announcements, a lost one is caught by the fallback read", async () => {
+    const t = await setup("fire", false, new ManualFeed());
+    const started = t.clock.t;
+    const res = await t.command({ action: "stop" });
+    assert.equal(res.status, 200);
+    assert.equal(t.clock.t - started, 1000);
   });
 
   test("a command that is gone is reported as dropped", async () => {

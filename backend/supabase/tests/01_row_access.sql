@@ -40,7 +40,8 @@ from tests.row_owners;
 reset role;
 
 select tests.act_as_anon();
-select is(tests.visible_rows(table_name), 0::bigint, 'anon sees nothing of ' || table_name)
+select throws_ok(format('select count(*) from public.%I', table_name), '42501', null,
+  'anon may not read ' || table_name)
 from tests.row_owners;
 reset role;
 

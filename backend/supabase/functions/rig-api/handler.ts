@@ -9,6 +9,10 @@ export const DAILY_CALL_LIMIT = 500;
 /** How long a command request waits for the program's answer. */
 export const COMMAND_WAIT_MS = 10_000;
 const MAX_KEY_LENGTH = 200;
+/** A command body is an action and a few arguments; anything larger is refused unread. */
+export const MAX_BODY_BYTES = 16 * 1024;
+/** Calls with keys that do not exist, per client address and minute, before 429. */
+export const INVALID_KEY_BUDGET = 20;
 /** The program republishes at least every 20 s while it runs; older state means it is gone. */
 export const STATE_STALE_MS = 60_000;
 
@@ -66,6 +70,23 @@ export interface RigApiDb {
   recordCommand(keyId: string, action: string, args: Record<string, unknown>): Promise<string>;
   /** The status and outcome of each command; a command that is gone has no entry. */
   commandOutcomes(commandIds: string[]): Promise<Map<string, CommandOutcome>>;
+  /** Counts one call with a key that does not exist from this address in the current minute. */
+  countInvalidKey(address: string): Promise<{ allowed: boolean }>;
+}
+
+/** Word that a command's outcome was recorded, sooner than the next read would find it. */
+export interface OutcomeFeed {
+  subscribe(listener: (commandId: string) => void): void;
+}
+
+/** The database refused a call with this SQLSTATE (42501: the key is unknown or revoked). */
+export class DbRefusal extends Error {
+  constructor(
+    readonly code: string,
+    message: string,
+  ) {
+    super(message);
+  }
 }
 
 export interface Clock {
@@ -76,6 +97,7 @@ export interface Clock {
 export interface RigApiDeps {
   db: RigApiDb;
   clock: Clock;
+  outcomes?: OutcomeFeed;
 }
 
 const CORS = {
@@ -96,13 +118,22 @@ class ApiError extends Error {
 }
 
 export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Response> {
-  const watcher = new OutcomeWatcher((ids) => deps.db.commandOutcomes(ids), deps.clock);
+  const watcher = new OutcomeWatcher(
+    (ids) => deps.db.commandOutcomes(ids),
+    deps.clock,
+    deps.outcomes !== undefined,
+  );
+  deps.outcomes?.subscribe((id) => watcher.recorded(id));
+  const blocked = new BlockedAddresses(deps.clock);
   return async (req) => {
     try {
-      return await route(deps, watcher, req);
+      return await route(deps, watcher, blocked, req);
     } catch (e) {
       if (e instanceof ApiError)
         return json(e.status, { error: e.code, message: e.message }, e.headers);
+      // The key was revoked between reading it and using it.
+      if (e instanceof DbRefusal && e.code === "42501")
+        return json(401, { error: "revoked_key", message: REVOKED_MESSAGE }, AUTH_HEADER);
       if (e instanceof Error && e.name === "TimeoutError")
         return json(
           503,
@@ -118,7 +149,12 @@ export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Respon
   };
 }
 
-async function route(deps: RigApiDeps, watcher: OutcomeWatcher, req: Request): Promise<Response> {
+async function route(
+  deps: RigApiDeps,
+  watcher: OutcomeWatcher,
+  blocked: BlockedAddresses,
+  req: Request,
+): Promise<Response> {
   if (req.method === "OPTIONS") return new Response(null, { status: 204, headers: CORS });
   const path = routePath(new URL(req.url).pathname);
   const method = path === "/v1/state" ? "GET" : path === "/v1/command" ? "POST" : undefined;
@@ -129,7 +165,9 @@ async function route(deps: RigApiDeps, watcher: OutcomeWatcher, req: Request): P
       Allow: `${method}, OPTIONS`,
     });
 
-  const key = await authenticate(deps.db, req);
+  // The body is read (bounded) before the key is checked, so a refused one is never counted.
+  const body = method === "POST" ? await readBody(req) : "";
+  const key = await authenticate(deps.db, blocked, req);
   // Independent rows: counting the call and reading the state go together.
   const [, published] = await Promise.all([countCall(deps, key), deps.db.readState(key.keyId)]);
   if (path === "/v1/state") {
@@ -138,7 +176,7 @@ async function route(deps: RigApiDeps, watcher: OutcomeWatcher, req: Request): P
   }
   if (key.scope === "read")
     throw new ApiError(403, "read_only_key", "This key is read only. It can't send commands.");
-  const { action, args } = await commandBody(req);
+  const { action, args } = commandBody(body);
   if (key.scope !== "fire" && FIRE_ACTIONS.includes(action))
     throw new ApiError(
       403,
@@ -157,22 +195,102 @@ function routePath(pathname: string): string {
   return rest.replace(/\/+$/, "") || "/";
 }
 
-async function authenticate(db: RigApiDb, req: Request): Promise<RemoteKey> {
+const AUTH_HEADER = { "WWW-Authenticate": 'Bearer realm="rig-api"' };
+const REVOKED_MESSAGE = "This key was deleted and no longer works.";
+
+async function authenticate(
+  db: RigApiDb,
+  blocked: BlockedAddresses,
+  req: Request,
+): Promise<RemoteKey> {
   const match = /^Bearer\s+(\S+)\s*$/i.exec(req.headers.get("Authorization") ?? "");
-  const auth = { "WWW-Authenticate": 'Bearer realm="rig-api"' };
   if (!match)
     throw new ApiError(
       401,
       "missing_key",
       "Send your remote key as Authorization: Bearer trv_...",
-      auth,
+      AUTH_HEADER,
     );
   const plain = match[1]!;
   const key = plain.length <= MAX_KEY_LENGTH ? await db.findKey(await sha256Hex(plain)) : null;
-  if (!key) throw new ApiError(401, "invalid_key", "This key isn't valid.", auth);
-  if (key.revoked)
-    throw new ApiError(401, "revoked_key", "This key was deleted and no longer works.", auth);
+  if (!key) {
+    const address = clientAddress(req);
+    // An address known to be over its budget is answered without asking the database again.
+    if (!blocked.has(address) && (await db.countInvalidKey(address)).allowed)
+      throw new ApiError(401, "invalid_key", "This key isn't valid.", AUTH_HEADER);
+    blocked.add(address);
+    throw new ApiError(
+      429,
+      "too_many_invalid_keys",
+      "Too many calls with keys that aren't valid came from your address. Try again in a minute.",
+      { ...AUTH_HEADER, "Retry-After": String(blocked.secondsLeft()) },
+    );
+  }
+  if (key.revoked) throw new ApiError(401, "revoked_key", REVOKED_MESSAGE, AUTH_HEADER);
   return key;
+}
+
+/** The caller's address as the platform's gateway (or the local server) forwards it. */
+function clientAddress(req: Request): string {
+  const forwarded = req.headers.get("X-Forwarded-For")?.split(",")[0]?.trim();
+  return (forwarded || "unknown").slice(0, 64);
+}
+
+/** Addresses over their invalid-key budget, until the end of the current minute. */
+class BlockedAddresses {
+  private readonly until = new Map<string, number>();
+  constructor(private readonly clock: Clock) {}
+  private minuteEnd(): number {
+    return Math.floor(this.clock.now().getTime() / 60_000) * 60_000 + 60_000;
+  }
+  has(address: string): boolean {
+    const until = this.until.get(address);
+    if (until === undefined) return false;
+    if (until > this.clock.now().getTime()) return true;
+    this.until.delete(address);
+    return false;
+  }
+  add(address: string): void {
+    if (this.until.size > 10_000) this.until.clear();
+    this.until.set(address, this.minuteEnd());
+  }
+  secondsLeft(): number {
+    return Math.max(1, Math.ceil((this.minuteEnd() - this.clock.now().getTime()) / 1000));
+  }
+}
+
+/** The body as text, refused with 413 when it declares or turns out larger than MAX_BODY_BYTES. */
+async function readBody(req: Request): Promise<string> {
+  const tooLarge = () =>
+    new ApiError(413, "too_large", `The body must be at most ${MAX_BODY_BYTES} bytes.`);
+  const declared = Number(req.headers.get("Content-Length") ?? 0);
+  if (!(declared <= MAX_BODY_BYTES)) throw tooLarge();
+  if (!req.body) return "";
+  const reader = req.body.getReader();
+  const chunks: Uint8Array[] = [];
+  let size = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.byteLength;
+      if (size > MAX_BODY_BYTES) {
+        void reader.cancel().catch(() => {});
+        throw tooLarge();
+      }
+      chunks.push(value);
+    }
+  } catch (e) {
+    if (e instanceof ApiError) throw e;
+    throw new ApiError(400, "bad_request", "The body could not be read.");
+  }
+  const all = new Uint8Array(size);
+  let at = 0;
+  for (const c of chunks) {
+    all.set(c, at);
+    at += c.byteLength;
+  }
+  return new TextDecoder().decode(all);
 }
 
 async function countCall(deps: RigApiDeps, key: RemoteKey): Promise<void> {
@@ -200,12 +318,10 @@ function requireLive(deps: RigApiDeps, published: PublishedState): void {
     );
 }
 
-async function commandBody(
-  req: Request,
-): Promise<{ action: string; args: Record<string, unknown> }> {
+function commandBody(text: string): { action: string; args: Record<string, unknown> } {
   let body: unknown;
   try {
-    body = await req.json();
+    body = JSON.parse(text);
   } catch {
     throw new ApiError(
       400,

@@ -1,6 +1,13 @@
 // The rig API's database calls as RPCs to the project's REST endpoint with the service-role
 // key: the same code on the hosted runtime and in the local backend.
-import type { CommandOutcome, PublishedState, RemoteKey, RigApiDb, Scope } from "./handler.ts";
+import {
+  type CommandOutcome,
+  DbRefusal,
+  type PublishedState,
+  type RemoteKey,
+  type RigApiDb,
+  type Scope,
+} from "./handler.ts";
 
 const REQUEST_TIMEOUT_MS = 10_000;
 /** Command ids per read, keeping the query string short. */
@@ -83,6 +90,11 @@ export class RestRigApiDb implements RigApiDb {
     return found;
   }
 
+  async countInvalidKey(address: string): Promise<{ allowed: boolean }> {
+    const allowed = await this.rpc<boolean>("rig_api_count_invalid_key", { p_address: address });
+    return { allowed: allowed === true };
+  }
+
   private async commandOutcome(commandId: string): Promise<CommandOutcome | null> {
     const rows = await this.rpc<CommandOutcome[]>("rig_api_command_outcome", { p_id: commandId });
     return rows[0] ?? null;
@@ -104,7 +116,21 @@ export class RestRigApiDb implements RigApiDb {
       signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS),
     });
     const text = await response.text();
-    if (!response.ok) throw new Error(`${path} failed with HTTP ${response.status}: ${text}`);
+    if (!response.ok) {
+      const code = errorCode(text);
+      if (code && response.status < 500) throw new DbRefusal(code, `${path}: ${text}`);
+      throw new Error(`${path} failed with HTTP ${response.status}: ${text}`);
+    }
     return (text === "" ? null : JSON.parse(text)) as T;
+  }
+}
+
+/** The SQLSTATE of a REST error body, if it has one. */
+function errorCode(text: string): string | undefined {
+  try {
+    const body = JSON.parse(text) as { code?: unknown };
+    return typeof body.code === "string" ? body.code : undefined;
+  } catch {
+    return undefined;
   }
 }
