@@ -3,6 +3,7 @@
 #include "automation/activity.h"
 #include "automation/local_api_commands.h"
 #include "automation/local_bridge.h"
+#include "community/backend_error.h"
 #include "community/describe_error.h"
 #include "community/relative_age.h"
 
@@ -74,6 +75,16 @@ Json activityRow(const Json& command, std::int64_t nowMs) {
   row["statusLabel"] = statusLabel(status);
   row["error"] = error.is_string() ? error : Json();
   return row;
+}
+
+// The pane draws rows, which are objects: a list holding anything else (or no list at all)
+// is an answer it cannot read.
+community::BackendResult<Json> rowList(community::BackendResult<Json> answer) {
+  if (!answer.ok()) return answer;
+  bool rows = answer->is_array();
+  for (const Json& row : *answer) rows = rows && row.is_object();
+  if (!rows) return fail(community::unreadableAnswerError(200));
+  return answer;
 }
 
 }  // namespace
@@ -156,10 +167,10 @@ Task<void> RemotePaneModel::countLocal(int run) {
 // Keys and commands; a failure shows in the error line and the lists keep what they had.
 Task<void> RemotePaneModel::load() {
   apiBase_ = d_.remote.apiBase();
-  community::BackendResult<Json> keys = co_await d_.remote.listKeys();
-  community::BackendResult<Json> activity = co_await d_.remote.listActivity(50);
-  if (keys.ok() && keys->is_array()) keys_ = std::move(*keys);
-  if (activity.ok() && activity->is_array()) activity_ = std::move(*activity);
+  community::BackendResult<Json> keys = rowList(co_await d_.remote.listKeys());
+  community::BackendResult<Json> activity = rowList(co_await d_.remote.listActivity(50));
+  if (keys.ok()) keys_ = std::move(*keys);
+  if (activity.ok()) activity_ = std::move(*activity);
   if (!keys.ok())
     error_ = community::describeError(keys.error());
   else if (!activity.ok())

@@ -88,9 +88,10 @@ Task<BackendResult<std::optional<SocialIdentity>>> Accounts::loadIdentity() {
   Json none = Json::object();
   BackendResult<Json> code = co_await backend_.rpc("my_friend_code", std::move(none));
   if (!code.ok()) co_return fail(code.error());
-  SocialIdentity identity = identityFromProfile(*row, *code);
-  prefs_.set(SETTINGS_SYNC_MIRROR_KEY, identity.syncAppSettings ? "1" : "0");
-  co_return Answer(std::optional<SocialIdentity>(std::move(identity)));
+  BackendResult<SocialIdentity> identity = identityFromProfile(*row, *code);
+  if (!identity.ok()) co_return fail(identity.error());
+  prefs_.set(SETTINGS_SYNC_MIRROR_KEY, identity->syncAppSettings ? "1" : "0");
+  co_return Answer(std::optional<SocialIdentity>(std::move(*identity)));
 }
 
 Task<BackendResult<std::optional<SocialIdentity>>> Accounts::currentIdentity() {

@@ -248,6 +248,17 @@ TEST_F(RemotePaneTest, FailuresGoToTheErrorLineAndTheListsStay) {
   (void)call(CMD_REMOTE_REFRESH);
   EXPECT_EQ(state()["error"], "JWT expired (PGRST303)");
   EXPECT_EQ(state()["keys"].size(), 1u);
+
+  // Regression: a list element that is not an object ended the program when drawn.
+  for (const char* table : {"remote_api_keys", "remote_commands"}) {
+    backend.onQuery = [table](const TableQuery& q) -> FakeBackend::R<Json> {
+      if (q.table == table) return Json::array({key("2", nullptr), "x"});
+      return q.table == "remote_api_keys" ? Json::array({key("1", nullptr)}) : Json::array();
+    };
+    (void)call(CMD_REMOTE_REFRESH);
+    EXPECT_EQ(state()["error"], "The backend's answer could not be read.") << table;
+    EXPECT_EQ(state()["keys"].size(), 1u) << table;
+  }
 }
 
 TEST_F(RemotePaneTest, TheLocalTokenShowsOnlyWhileTheLocalSwitchIsOn) {

@@ -39,6 +39,7 @@ struct World {
       if (q.table == "profiles" && q.verb == TableQuery::Verb::Select) {
         if (q.rows == TableQuery::Rows::MaybeSingle) return rowExists ? profileRow("x") : Json();
         if (profileError) return fail(*profileError);
+        if (profileAnswer) return *profileAnswer;
         return profileRow(q.filters.at(0).value, syncOn);
       }
       if (q.table == "profiles" && q.verb == TableQuery::Verb::Insert && insertError)
@@ -70,6 +71,8 @@ struct World {
   bool rowExists = false;
   bool syncOn = true;
   std::optional<BackendError> profileError;
+  // Answered in place of the profile row when set.
+  std::optional<Json> profileAnswer;
   std::optional<BackendError> insertError;
   std::optional<BackendError> deleteError;
   Accounts accounts{backend, prefs, secrets, random, {"https://b.test", "anon", "accounts.test"}};
@@ -151,6 +154,19 @@ TEST_F(AccountsTest, SignUpFailuresHaveTheirTexts) {
              FakeBackend::error("Cannot coerce the result to a single JSON object", "PGRST116");
        },
        "Cannot coerce the result to a single JSON object (PGRST116)", true},
+      // Regression: a profile row or friend code of the wrong shape threw out of the task.
+      {"profile row that is a list",
+       [](World& t) { t.profileAnswer = Json::array({profileRow("u-new")}); },
+       "The backend's answer could not be read.", true},
+      {"profile row without an id", [](World& t) { t.profileAnswer = Json::object(); },
+       "The backend's answer could not be read.", true},
+      {"friend code that is a list",
+       [](World& t) {
+         t.backend.onRpc["my_friend_code"] = [](const Json&) -> FakeBackend::R<Json> {
+           return Json::array({"FRND2345"});
+         };
+       },
+       "The backend's answer could not be read.", true},
   };
   for (const auto& c : cases) {
     World t;
