@@ -234,6 +234,27 @@ TEST_F(BackendAuth, ARefreshWithoutAnAnswerKeepsTheSessionAndTriesAgain) {
   EXPECT_TRUE(userChanges.size() == 1u) << "only the sign-in";
 }
 
+// Regression: a token that expires at once made the refresh delay 0, and the client
+// refreshed in a loop with a secret-store write each round.
+TEST_F(BackendAuth, ATokenThatExpiresAtOnceIsNotRefreshedInALoop) {
+  const char* refreshPath = "/auth/v1/token?grant_type=refresh_token";
+  for (const int expiresIn : {0, -5}) {
+    http.on("POST", refreshPath, 200, sessionBody("access-0", "refresh-0", expiresIn));
+    http.on("POST", "/auth/v1/token?grant_type=password", 200,
+            sessionBody("access-1", "refresh-1", expiresIn));
+    ASSERT_TRUE(runToCompletion(clock, client->signInWithPassword("u1@x", "pw")).ok());
+    const std::size_t before = http.sent("POST", refreshPath).size();
+    http.on("GET", "/rest/v1/profiles", 200, Json::array());
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(runToCompletion(clock, client->query(community::select("profiles", "id"))).ok());
+      clock.advance(1s);
+    }
+    EXPECT_LE(http.sent("POST", refreshPath).size() - before, 2u) << expiresIn;
+    clock.advance(community::AuthClient::MIN_REFRESH_GAP);
+    EXPECT_LE(http.sent("POST", refreshPath).size() - before, 3u) << expiresIn;
+  }
+}
+
 TEST_F(BackendAuth, AnExpiredTokenIsRefreshedAndTheRequestSentOnceMore) {
   signIn("access-1", "refresh-1");
   http.on(
