@@ -155,15 +155,14 @@ Task<void> AutomationHub::runRemote(RemoteRun& run) {
   remoteTimer_.start(REMOTE_TEST_EVERY, [this] { testRemoteEvery(); });
   community::BackendResult<std::string> channelId = co_await remote_->myChannel();
   if (!channelId.ok() || channelId->empty()) co_return;
-  run.channel = remote_->stateChannel(*channelId);
+  // The channel stays when a join fails: the client tries again, and each join sends the
+  // current state at once.
+  run.channel = remote_->stateChannel(*channelId, [this, &run] {
+    run.joined = true;
+    broadcastState(snapshot());
+  });
   community::BackendResult<void> joined = co_await run.channel->subscribe();
-  if (!joined.ok()) {
-    log_.log("broadcast channel didn't start: " + joined.error().message);
-    run.channel.reset();
-    co_return;
-  }
-  run.joined = true;
-  broadcastState(snapshot());
+  if (!joined.ok()) log_.log("broadcast channel didn't start: " + joined.error().message);
 }
 
 Task<Json> AutomationHub::runRemoteRow(Json row) {

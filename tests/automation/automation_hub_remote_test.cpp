@@ -184,15 +184,23 @@ TEST_F(HubRemoteTest, WithoutTheStateChannelStateIsStillPublishedAndCommandsArri
   EXPECT_EQ(backend.rpcsOf("remote_finish").size(), 1u);
 }
 
-TEST_F(HubRemoteTest, AChannelThatWillNotJoinIsLeftAndLogged) {
+// Regression: a channel refused once was dropped, and the broadcast stayed dark until remote
+// control was switched off and on.
+TEST_F(HubRemoteTest, ARefusedChannelIsKeptAndGetsTheStateWhenItJoinsLater) {
   backend.refuseJoin["rig:ch-7"] = FakeBackend::error("Unauthorized: denied");
   startHub();
-  EXPECT_TRUE(stateChannel()->removed);
+  auto channel = stateChannel();
+  EXPECT_FALSE(channel->removed) << "the client tries again by itself";
   EXPECT_TRUE(log.contains("broadcast channel didn't start: Unauthorized: denied"));
   EXPECT_EQ(publications().size(), 1u);
   context.rigState.heating = true;
   clock.advance(1s);
   EXPECT_EQ(publications().size(), 2u);
+  EXPECT_TRUE(channel->broadcasts.empty());
+
+  channel->join();
+  ASSERT_EQ(channel->broadcasts.size(), 1u) << "the state goes out as soon as it is joined";
+  EXPECT_EQ(channel->broadcasts[0].second["state"]["heating"], true);
 }
 
 }  // namespace
