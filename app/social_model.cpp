@@ -11,6 +11,8 @@ std::string_view socialPaneName(SocialPane pane) {
       return "not_configured";
     case SocialPane::Checking:
       return "checking";
+    case SocialPane::CheckFailed:
+      return "check_failed";
     case SocialPane::Gate:
       return "gate";
     case SocialPane::Restore:
@@ -40,12 +42,25 @@ void SocialModel::enter() {
   tasks_.spawn(check(++generation_));
 }
 
-// Any failure of the check just shows the gate.
+void SocialModel::retry() {
+  if (pane_ == SocialPane::CheckFailed) enter();
+}
+
+// Only a check that found no session leads to the gate. A failing one (which needs a stored
+// session: without one nothing is sent) keeps the session and says why: from the gate,
+// "Turn on Social" would make a new account in place of one whose code may not be written
+// down.
 Task<void> SocialModel::check(int generation) {
   community::BackendResult<std::optional<community::SocialIdentity>> found =
       co_await accounts_.currentIdentity();
   if (generation != generation_ || pane_ != SocialPane::Checking) co_return;
-  if (found.ok() && found->has_value()) {
+  if (!found.ok()) {
+    error_ = community::describeError(found.error());
+    setPane(SocialPane::CheckFailed);
+    co_return;
+  }
+  error_.reset();
+  if (found->has_value()) {
     enterSignedIn(std::move(**found));
   } else {
     setPane(SocialPane::Gate);

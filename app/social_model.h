@@ -11,8 +11,9 @@
 
 namespace trovik::app {
 
-// The account panes of the Social view.
-enum class SocialPane { NotConfigured, Checking, Gate, Restore, ShowCode, SignedIn };
+// The account panes of the Social view. CheckFailed: the check of a stored session failed;
+// the session stays, the error shows and the check can be tried again.
+enum class SocialPane { NotConfigured, Checking, CheckFailed, Gate, Restore, ShowCode, SignedIn };
 std::string_view socialPaneName(SocialPane pane);
 
 // The Social view's account side: which pane shows, the busy mark and error line of its
@@ -31,6 +32,8 @@ class SocialModel {
   // The view became "social": checks once for a stored session (nothing is sent without one).
   void enter();
 
+  // "Try again" after a failed check.
+  void retry();
   // "Turn on Social": makes an account and shows its new code.
   Task<void> turnOn();
   void showRestore();

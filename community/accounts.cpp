@@ -100,6 +100,14 @@ Task<BackendResult<std::optional<SocialIdentity>>> Accounts::currentIdentity() {
 }
 
 Task<BackendResult<NewAccount>> Accounts::createAccount() {
+  // A session kept here belongs to an account whose code may not be written down: a new
+  // account would replace it, and that one would be lost. A check that fails also means a
+  // session is kept (without one nothing is sent).
+  BackendResult<std::optional<AuthUser>> signedIn = co_await backend_.currentUser();
+  if (!signedIn.ok() || signedIn->has_value())
+    co_return fail(textError(
+        "This device is already signed in to an account. Sign out of it first to make a new "
+        "one."));
   const std::string code = generateRecoveryCode(random_);
   const std::string email = pseudoEmailFor(code, settings_.pseudoMailDomain);
   std::string password = compactRecoveryCode(code);

@@ -92,10 +92,31 @@ TEST_F(SocialTest, AStoredSessionSignsInAndTurnsCommunityOn) {
   EXPECT_EQ(prefs.values.at(SOCIAL_ENABLED_KEY), "1");
   EXPECT_EQ(model.toJson()["identity"]["displayName"], "Anonymous #5");
 
+  // Regression: a failing check showed the gate, whose "Turn on Social" then replaced the
+  // stored account with a new one.
   backend.userError = FakeBackend::error("network down");
   model.enter();
-  EXPECT_EQ(pane(), "gate") << "a failing check is ignored: gate";
+  EXPECT_EQ(pane(), "check_failed");
+  EXPECT_EQ(error(), "network down");
+  EXPECT_EQ(prefs.values.at(SOCIAL_ENABLED_KEY), "1");
+  ASSERT_TRUE(call(CMD_SOCIAL_TURN_ON).ok());
+  EXPECT_TRUE(backend.signUps.empty());
+  backend.userError.reset();
+  ASSERT_TRUE(call(CMD_SOCIAL_RETRY).ok());
+  EXPECT_EQ(pane(), "signed_in");
   EXPECT_EQ(error(), Json());
+}
+
+// Regression: a profile read answered with a list threw inside the check, which then left
+// "Checking your account…" on screen for good.
+TEST_F(SocialTest, AProfileOfTheWrongShapeEndsTheCheckWithAnError) {
+  backend.user = community::AuthUser{"u-1", ""};
+  backend.onQuery = [](const TableQuery&) -> FakeBackend::R<Json> {
+    return Json::array({profileRow("u-1")});
+  };
+  model.enter();
+  EXPECT_EQ(pane(), "check_failed");
+  EXPECT_EQ(error(), "The backend's answer could not be read.");
 }
 
 TEST_F(SocialTest, TurningOnShowsTheNewCodeUntilItIsSaved) {

@@ -178,6 +178,24 @@ TEST_F(AccountsTest, SignUpFailuresHaveTheirTexts) {
   }
 }
 
+// Regression: making an account while one was signed in here overwrote its session and
+// recovery code.
+TEST_F(AccountsTest, NoNewAccountWhileASessionIsKept) {
+  for (const bool failingCheck : {false, true}) {
+    World t;
+    t.backend.user = AuthUser{"u-1", ""};
+    if (failingCheck) t.backend.userError = FakeBackend::error("network down");
+    t.secrets.values[RECOVERY_SECRET_KEY] = CODE;
+    auto made = t.run(t.accounts.createAccount());
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(describeError(made.error()),
+              "This device is already signed in to an account. Sign out of it first to make a "
+              "new one.");
+    EXPECT_TRUE(t.backend.signUps.empty());
+    EXPECT_EQ(t.secrets.values.at(RECOVERY_SECRET_KEY), CODE);
+  }
+}
+
 TEST_F(AccountsTest, ARowMadeByAnotherDeviceFirstIsFine) {
   insertError = FakeBackend::error("duplicate key value", "23505");
   auto made = run(accounts.createAccount());
