@@ -96,6 +96,13 @@ RemotePaneModel::RemotePaneModel(RemotePaneDeps deps)
       cloud_(deps.flags.readCloudEnabled()),
       local_(deps.flags.readLocalEnabled()) {
   flagsSubscription_ = d_.flags.onChanged([this] { onFlags(); });
+  // Another account's keys (and above all its fresh plain key) are not for the next one.
+  userSubscription_ = d_.remote.onUserChanged([this] {
+    fresh_.reset();
+    keys_ = Json::array();
+    activity_ = Json::array();
+    notifyChanged();
+  });
 }
 
 void RemotePaneModel::open() {
@@ -110,8 +117,14 @@ void RemotePaneModel::open() {
   notifyChanged();
 }
 
+// The fresh key is shown only until the pane closes: it must not wait there, in plain text,
+// for the next person to open the pane.
 void RemotePaneModel::close() {
   open_ = false;
+  if (fresh_) {
+    fresh_.reset();
+    notifyChanged();
+  }
   cloudTimer_.cancel();
   localTimer_.cancel();
   ++cloudRun_;
