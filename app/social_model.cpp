@@ -169,6 +169,7 @@ Task<std::optional<std::string>> SocialModel::recoveryCode() {
 
 Task<void> SocialModel::signOut() {
   if (!begin()) co_return;
+  if (beforeSignOut_) co_await beforeSignOut_();
   co_await accounts_.signOut();
   if (signedOut_) signedOut_();
   leaveSignedIn();

@@ -28,6 +28,8 @@ class SocialModel {
   void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
   // Called after this device signed out or deleted the account (sync state is cleared then).
   void setSignedOutListener(std::function<void()> listener) { signedOut_ = std::move(listener); }
+  // Runs before this device signs out, while the session is still valid.
+  void setBeforeSignOut(std::function<Task<void>()> work) { beforeSignOut_ = std::move(work); }
 
   // The view became "social": checks once for a stored session (nothing is sent without one).
   void enter();
@@ -71,6 +73,7 @@ class SocialModel {
   community::Accounts& accounts_;
   std::function<void()> changed_;
   std::function<void()> signedOut_;
+  std::function<Task<void>()> beforeSignOut_;
   SocialPane pane_;
   bool busy_ = false;
   std::optional<std::string> error_;

@@ -199,6 +199,10 @@ Task<void> AutomationHub::shutdown() {
   if (notLive) co_await ignoreOutcome(remote_->publishState(false, Json::object()));
 }
 
+Task<void> AutomationHub::endRemoteBeforeSignOut() {
+  if (endRemoteRun()) co_await ignoreOutcome(remote_->publishState(false, Json::object()));
+}
+
 void AutomationHub::publishRemote(bool forced) {
   if (!remoteRun_ || !remoteRun_->user) return;
   Json snap = snapshot();

@@ -184,6 +184,11 @@ TEST_F(SocialTest, SigningOutLeavesTheSignedInStateForTheGate) {
   backend.user = community::AuthUser{"u-1", ""};
   int cleared = 0;
   model.setSignedOutListener([&] { ++cleared; });
+  std::optional<int> signOutsBefore;
+  model.setBeforeSignOut([&]() -> Task<void> {
+    signOutsBefore = backend.signOuts;
+    co_return;
+  });
   model.enter();
   ASSERT_TRUE(call(CMD_SOCIAL_SET_TAB, {{"tab", "profile"}}).ok());
   EXPECT_FALSE(call(CMD_SOCIAL_SET_TAB, {{"tab", "friends"}}).ok());
@@ -195,6 +200,7 @@ TEST_F(SocialTest, SigningOutLeavesTheSignedInStateForTheGate) {
   EXPECT_FALSE(prefs.values.count(SOCIAL_ENABLED_KEY));
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(backend.signOuts, 1);
+  EXPECT_EQ(signOutsBefore, 0) << "the work before sign-out runs while the session is valid";
 }
 
 TEST_F(SocialTest, AFailedDeletionKeepsTheAccountAndSaysWhy) {

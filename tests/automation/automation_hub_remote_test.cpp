@@ -154,6 +154,29 @@ TEST_F(HubRemoteTest, ShutdownEndsWhenTheBackendHeardNotLiveAndNothingRunsAfter)
   EXPECT_EQ(backend.rpcs.size(), rpcs) << "a flag change after the shutdown starts nothing";
 }
 
+// Regression: the sign-out dropped the token first, so "not live" went out without it and
+// the backend kept accepting commands that then ended "Missed".
+TEST_F(HubRemoteTest, BeforeSignOutTheBackendHearsNotLiveWhileTheUserIsStillSignedIn) {
+  startHub();
+  std::optional<community::AuthUser> userWhenPublished;
+  backend.onRpc["remote_publish_state"] = [&](const Json& p) -> FakeBackend::R<Json> {
+    if (p["p_enabled"] == false) userWhenPublished = backend.user;
+    return Json();
+  };
+  Task<void> ending = hub.endRemoteBeforeSignOut();
+  ending.start();
+  ASSERT_TRUE(ending.done());
+  EXPECT_EQ(userWhenPublished, (community::AuthUser{"u-1", ""}));
+  EXPECT_TRUE(backend.channelNamed("remote-u-1")->removed);
+  const std::size_t published = publications().size();
+  backend.setUser(std::nullopt);
+  clock.advance(30s);
+  EXPECT_EQ(publications().size(), published) << "nothing more after the sign-out";
+  backend.setUser(community::AuthUser{"u-2", ""});
+  clock.advance(1s);
+  EXPECT_EQ(publications().back()["p_enabled"], true) << "the next user gets remote control";
+}
+
 TEST_F(HubRemoteTest, RunsOnlyWithASignedInUserAndFollowsSignIns) {
   backend.user.reset();
   startHub();
