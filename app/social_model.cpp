@@ -92,7 +92,13 @@ Task<void> SocialModel::turnOn() {
   identity_ = std::move(made->identity);
   newCode_ = std::move(made->recoveryCode);
   pane_ = SocialPane::ShowCode;
-  end(std::nullopt);
+  end(codeKeptNote());
+}
+
+// The account works either way; the user must know the code is only where they wrote it.
+std::optional<std::string> SocialModel::codeKeptNote() const {
+  if (accounts_.hasRecoveryCode()) return std::nullopt;
+  return std::string(CODE_NOT_KEPT);
 }
 
 void SocialModel::showRestore() {
@@ -116,7 +122,7 @@ Task<bool> SocialModel::signIn(std::string code) {
     co_return false;
   }
   enterSignedIn(std::move(*signedIn));
-  end(std::nullopt);
+  end(codeKeptNote());
   co_return true;
 }
 

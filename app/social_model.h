@@ -11,6 +11,11 @@
 
 namespace trovik::app {
 
+// Shown when the secret store refused the recovery code.
+inline constexpr const char* CODE_NOT_KEPT =
+    "This device couldn't store your recovery code. Write it down now: it's the only way back "
+    "in.";
+
 // The account panes of the Social view. CheckFailed: the check of a stored session failed;
 // the session stays, the error shows and the check can be tried again.
 enum class SocialPane { NotConfigured, Checking, CheckFailed, Gate, Restore, ShowCode, SignedIn };
@@ -63,6 +68,7 @@ class SocialModel {
   Task<void> check(int generation);
   bool begin();
   void end(std::optional<std::string> error);
+  std::optional<std::string> codeKeptNote() const;
   void enterSignedIn(community::SocialIdentity identity);
   void leaveSignedIn();
   void setPane(SocialPane pane);

@@ -48,10 +48,14 @@ Accounts::Accounts(Backend& backend, PreferenceStore& prefs, SecretStore& secret
       random_(random),
       settings_(std::move(settings)) {}
 
-// The code goes to the secret store; the preference only says that there is one.
+// The code goes to the secret store; the preference only says that there is one, so it is
+// set only once the store took the code (else "Show" would show nothing).
 Task<void> Accounts::keepRecoveryCode(std::string grouped) {
-  (void)co_await secrets_.write(RECOVERY_SECRET_KEY, std::move(grouped));
-  prefs_.set(RECOVERY_MARKER_KEY, "1");
+  const bool kept = co_await secrets_.write(RECOVERY_SECRET_KEY, std::move(grouped));
+  if (kept)
+    prefs_.set(RECOVERY_MARKER_KEY, "1");
+  else
+    prefs_.remove(RECOVERY_MARKER_KEY);
 }
 
 bool Accounts::hasRecoveryCode() const {

@@ -134,6 +134,24 @@ TEST_F(SocialTest, TurningOnShowsTheNewCodeUntilItIsSaved) {
   EXPECT_EQ(model.toJson()["newCode"], Json());
 }
 
+// Regression: the "Recovery code" section showed although the secret store refused the
+// code, and then "Show" showed nothing.
+TEST_F(SocialTest, ACodeTheSecretStoreRefusedIsNotMarkedAndTheUserIsTold) {
+  secrets.refuse = true;
+  model.enter();
+  ASSERT_TRUE(call(CMD_SOCIAL_TURN_ON).ok());
+  EXPECT_EQ(pane(), "show_code");
+  EXPECT_NE(model.toJson()["newCode"], Json()) << "shown, to be written down";
+  EXPECT_EQ(model.toJson()["hasRecoveryCode"], false);
+  EXPECT_EQ(error(), CODE_NOT_KEPT);
+  ASSERT_TRUE(call(CMD_SOCIAL_SIGN_OUT).ok());
+
+  ASSERT_TRUE(call(CMD_SOCIAL_SHOW_RESTORE).ok());
+  EXPECT_EQ(*call(CMD_SOCIAL_SIGN_IN, {{"code", CODE}}), Json(true));
+  EXPECT_EQ(model.toJson()["hasRecoveryCode"], false);
+  EXPECT_EQ(error(), CODE_NOT_KEPT);
+}
+
 TEST_F(SocialTest, ActionsRunBusyAndShowTheirFailureInTheErrorLine) {
   model.enter();
   backend.onSignUp = [](auto&, auto&) -> FakeBackend::R<community::AuthAnswer> {

@@ -196,6 +196,15 @@ TEST_F(AccountsTest, NoNewAccountWhileASessionIsKept) {
   }
 }
 
+TEST_F(AccountsTest, TheMarkerIsSetOnlyWhenTheSecretStoreTookTheCode) {
+  secrets.refuse = true;
+  prefs.values[RECOVERY_MARKER_KEY] = "1";  // left by an earlier account
+  auto made = run(accounts.createAccount());
+  ASSERT_TRUE(made.ok());
+  EXPECT_FALSE(accounts.hasRecoveryCode());
+  EXPECT_FALSE(prefs.values.count(RECOVERY_MARKER_KEY));
+}
+
 TEST_F(AccountsTest, ARowMadeByAnotherDeviceFirstIsFine) {
   insertError = FakeBackend::error("duplicate key value", "23505");
   auto made = run(accounts.createAccount());
