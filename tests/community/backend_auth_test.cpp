@@ -333,6 +333,35 @@ TEST_F(BackendAuth, WithoutTheAnonymousKeyEveryCallFailsAndNothingIsSent) {
   EXPECT_EQ(sockets.opens, 0);
 }
 
+// Regression: plain http was accepted for any host, so the recovery code and tokens could
+// cross the network in clear.
+TEST_F(BackendAuth, PlainHttpIsAcceptedOnlyOnThisComputer) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  };
+  for (const Case& c :
+       {Case{"https://p.supabase.co", true}, Case{"HTTPS://P.supabase.co/", true},
+        Case{"http://127.0.0.1:54321", true}, Case{"http://localhost:54321/", true},
+        Case{"http://[::1]:54321", true}, Case{"http://127.8.0.1", true},
+        Case{"http://backend.example.com", false}, Case{"http://127.0.0.1.evil.example", false},
+        Case{"http://localhost.example.com", false},
+        Case{"http://127.0.0.1@backend.example.com", false}, Case{"http://10.0.0.5:54321", false},
+        Case{"ftp://127.0.0.1", false}}) {
+    EXPECT_EQ(community::isHttpsOrLoopbackUrl(c.url), c.accepted) << c.url;
+  }
+  settings.baseUrl = "http://backend.example.com";
+  auto plain = make();
+  const std::string refused =
+      "The backend address must start with https:// (plain http:// only on this computer).";
+  EXPECT_EQ(now(plain->signUp("a@b", "pw")).error().message, refused);
+  EXPECT_EQ(now(plain->query(select("profiles", "id"))).error().message, refused);
+  auto channel = plain->channel({"remote-u1", false, "", "", {}});
+  EXPECT_EQ(now(channel->subscribe()).error().message, refused);
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_EQ(sockets.opens, 0);
+}
+
 TEST_F(BackendAuth, EdgeFunctionsAnswerStatusAndBody) {
   signIn();
   http.on("POST", "/functions/v1/rig-api/v1/command", 429,
