@@ -228,8 +228,9 @@ TEST_F(QtUpdateChannelTest, SizesAreBoundedAndPlainHttpComesOnlyFromThisComputer
   auto fetched = channel->fetchManifest();
   fetched.start();
   ASSERT_TRUE(runUntilDone(fetched));
-  ASSERT_FALSE(fetched.result());
-  EXPECT_EQ(fetched.result().error(), "the update manifest is too large");
+  const auto large = fetched.result();
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error(), "the update manifest is too large");
 
   manifestMax = qint64{1} << 20;
   packageMax = 1000;
