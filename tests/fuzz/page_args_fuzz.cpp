@@ -47,7 +47,6 @@ void readMember(const ArgSpec& spec, const Json& value) {
     case ArgType::Any:
       // Curves arrive as lists of points; every structured member is tried as one.
       if (auto curve = rig::curveFromJson(value)) (void)rig::limitCurveSlopes(std::move(*curve));
-      (void)value.dump(-1, ' ', false, Json::error_handler_t::replace);
       break;
   }
 }
