@@ -234,14 +234,13 @@ void AutomationHub::setNotice(std::optional<std::string> text) {
 Task<Json> AutomationHub::handleCommand(std::string action, Json args, std::string source) {
   std::shared_ptr<bool> alive = alive_;
   const Json shownArgs = args.is_object() ? args : Json::object();
-  std::optional<Checked<Json>> outcome;
-  try {
-    outcome.emplace(co_await runRigCommand(action, args, context_));
-  } catch (const std::exception& e) {
-    if (*alive) log_.log(std::string("remote command failed: ") + e.what());
+  // An exception that ends the command comes back as an unexpected error (core/task.h).
+  Checked<Json> outcome = co_await runRigCommand(action, args, context_);
+  if (!outcome.ok() && outcome.error().unexpected) {
+    if (*alive) log_.log("remote command failed: " + outcome.error().message);
+    co_return failure(APP_ERROR);
   }
-  if (!outcome) co_return failure(APP_ERROR);
-  if (!outcome->ok()) co_return failure(outcome->error().message);
+  if (!outcome.ok()) co_return failure(outcome.error().message);
   if (*alive) {
     setNotice((source.empty() ? "Remote" : source) + " " + describeActivity(action, shownArgs));
     noticeTimer_.start(NOTICE_TIME, [this] { setNotice(std::nullopt); });
@@ -250,7 +249,7 @@ Task<Json> AutomationHub::handleCommand(std::string action, Json args, std::stri
   }
   Json answer = Json::object();
   answer["ok"] = true;
-  answer["result"] = std::move(outcome->value());
+  answer["result"] = std::move(outcome.value());
   co_return answer;
 }
 

@@ -59,16 +59,20 @@ struct IsResult : std::false_type {};
 template <typename V, typename E>
 struct IsResult<Result<V, E>> : std::true_type {};
 
-// An error value of type E carrying `text`: E with its message member set when it has one,
-// else E made from the text.
+// The error value of type E for an exception with text `what`. An error type may say how
+// itself, with `E taskError(std::type_identity<E>, std::string what)` found by argument-
+// dependent lookup; otherwise the text is "Unexpected error: <what>", in E's message member
+// when it has one, else E made from it.
 template <typename E>
-E errorFromText(std::string text) {
-  if constexpr (requires(E e) { e.message = std::move(text); }) {
+E errorFromException(std::string what) {
+  if constexpr (requires { taskError(std::type_identity<E>{}, std::move(what)); }) {
+    return taskError(std::type_identity<E>{}, std::move(what));
+  } else if constexpr (requires(E e) { e.message = std::move(what); }) {
     E error;
-    error.message = std::move(text);
+    error.message = "Unexpected error: " + what;
     return error;
   } else {
-    return E(std::move(text));
+    return E("Unexpected error: " + what);
   }
 }
 
@@ -106,8 +110,8 @@ struct TaskPromise : TaskPromiseBase {
     if constexpr (IsResult<T>::value) {
       const std::exception_ptr caught = std::current_exception();
       logTaskException(caught);
-      value.emplace(fail(errorFromText<std::decay_t<decltype(value->error())>>(
-          "Unexpected error: " + exceptionText(caught))));
+      value.emplace(
+          fail(errorFromException<std::decay_t<decltype(value->error())>>(exceptionText(caught))));
     } else {
       error = std::current_exception();
     }
