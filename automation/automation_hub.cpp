@@ -199,8 +199,13 @@ Task<void> AutomationHub::shutdown() {
   if (notLive) co_await ignoreOutcome(remote_->publishState(false, Json::object()));
 }
 
+// g++ 12: the run is ended and the payload named before the co_await, not inside it.
 Task<void> AutomationHub::endRemoteBeforeSignOut() {
-  if (endRemoteRun()) co_await ignoreOutcome(remote_->publishState(false, Json::object()));
+  const bool notLive = endRemoteRun();
+  if (!notLive) co_return;
+  Json none = Json::object();
+  Task<void> telling = ignoreOutcome(remote_->publishState(false, std::move(none)));
+  co_await telling;
 }
 
 void AutomationHub::publishRemote(bool forced) {

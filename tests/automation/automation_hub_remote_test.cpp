@@ -175,6 +175,7 @@ TEST_F(HubRemoteTest, BeforeSignOutTheBackendHearsNotLiveWhileTheUserIsStillSign
   backend.setUser(community::AuthUser{"u-2", ""});
   clock.advance(1s);
   EXPECT_EQ(publications().back()["p_enabled"], true) << "the next user gets remote control";
+  backend.onRpc.erase("remote_publish_state");  // the hub publishes again as it goes
 }
 
 TEST_F(HubRemoteTest, RunsOnlyWithASignedInUserAndFollowsSignIns) {
