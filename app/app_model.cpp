@@ -84,6 +84,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   addControllerCommands(commands_, controller_);
   registerAlertsCommands(commands_, alerts_);
   hub_.setRemoteService(&remote_);
+  social_.setBeforeSignOut([this]() -> Task<void> { co_await hub_.endRemoteBeforeSignOut(); });
   registerSocialCommands(commands_, social_);
   registerRemotePaneCommands(commands_, remotePane_);
 }

@@ -3,6 +3,7 @@
 #include "automation/activity.h"
 #include "automation/local_api_commands.h"
 #include "automation/local_bridge.h"
+#include "community/backend_error.h"
 #include "community/describe_error.h"
 #include "community/relative_age.h"
 
@@ -76,6 +77,16 @@ Json activityRow(const Json& command, std::int64_t nowMs) {
   return row;
 }
 
+// The pane draws rows, which are objects: a list holding anything else (or no list at all)
+// is an answer it cannot read.
+community::BackendResult<Json> rowList(community::BackendResult<Json> answer) {
+  if (!answer.ok()) return answer;
+  bool rows = answer->is_array();
+  for (const Json& row : *answer) rows = rows && row.is_object();
+  if (!rows) return fail(community::unreadableAnswerError(200));
+  return answer;
+}
+
 }  // namespace
 
 RemotePaneModel::RemotePaneModel(RemotePaneDeps deps)
@@ -85,6 +96,13 @@ RemotePaneModel::RemotePaneModel(RemotePaneDeps deps)
       cloud_(deps.flags.readCloudEnabled()),
       local_(deps.flags.readLocalEnabled()) {
   flagsSubscription_ = d_.flags.onChanged([this] { onFlags(); });
+  // Another account's keys (and above all its fresh plain key) are not for the next one.
+  userSubscription_ = d_.remote.onUserChanged([this] {
+    fresh_.reset();
+    keys_ = Json::array();
+    activity_ = Json::array();
+    notifyChanged();
+  });
 }
 
 void RemotePaneModel::open() {
@@ -99,8 +117,14 @@ void RemotePaneModel::open() {
   notifyChanged();
 }
 
+// The fresh key is shown only until the pane closes: it must not wait there, in plain text,
+// for the next person to open the pane.
 void RemotePaneModel::close() {
   open_ = false;
+  if (fresh_) {
+    fresh_.reset();
+    notifyChanged();
+  }
   cloudTimer_.cancel();
   localTimer_.cancel();
   ++cloudRun_;
@@ -156,10 +180,10 @@ Task<void> RemotePaneModel::countLocal(int run) {
 // Keys and commands; a failure shows in the error line and the lists keep what they had.
 Task<void> RemotePaneModel::load() {
   apiBase_ = d_.remote.apiBase();
-  community::BackendResult<Json> keys = co_await d_.remote.listKeys();
-  community::BackendResult<Json> activity = co_await d_.remote.listActivity(50);
-  if (keys.ok() && keys->is_array()) keys_ = std::move(*keys);
-  if (activity.ok() && activity->is_array()) activity_ = std::move(*activity);
+  community::BackendResult<Json> keys = rowList(co_await d_.remote.listKeys());
+  community::BackendResult<Json> activity = rowList(co_await d_.remote.listActivity(50));
+  if (keys.ok()) keys_ = std::move(*keys);
+  if (activity.ok()) activity_ = std::move(*activity);
   if (!keys.ok())
     error_ = community::describeError(keys.error());
   else if (!activity.ok())

@@ -73,6 +73,7 @@ class RemotePaneModel {
   RemotePaneDeps d_;
   std::function<void()> changed_;
   Subscription flagsSubscription_;
+  Subscription userSubscription_;
   Timer cloudTimer_;
   Timer localTimer_;
   bool open_ = false;

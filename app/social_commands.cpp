@@ -13,6 +13,7 @@ void registerSocialCommands(CommandTable& table, SocialModel& model) {
     co_await model.turnOn();
     co_return Json(nullptr);
   });
+  add(CMD_SOCIAL_RETRY, plainCommand([&model](const Json&) { model.retry(); }));
   add(CMD_SOCIAL_SHOW_RESTORE, plainCommand([&model](const Json&) { model.showRestore(); }));
   add(CMD_SOCIAL_BACK, plainCommand([&model](const Json&) { model.back(); }));
   add(CMD_SOCIAL_SIGN_IN, [&model](Json args) -> Task<CommandResult> {

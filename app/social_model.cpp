@@ -11,6 +11,8 @@ std::string_view socialPaneName(SocialPane pane) {
       return "not_configured";
     case SocialPane::Checking:
       return "checking";
+    case SocialPane::CheckFailed:
+      return "check_failed";
     case SocialPane::Gate:
       return "gate";
     case SocialPane::Restore:
@@ -40,12 +42,25 @@ void SocialModel::enter() {
   tasks_.spawn(check(++generation_));
 }
 
-// Any failure of the check just shows the gate.
+void SocialModel::retry() {
+  if (pane_ == SocialPane::CheckFailed) enter();
+}
+
+// Only a check that found no session leads to the gate. A failing one (which needs a stored
+// session: without one nothing is sent) keeps the session and says why: from the gate,
+// "Turn on Social" would make a new account in place of one whose code may not be written
+// down.
 Task<void> SocialModel::check(int generation) {
   community::BackendResult<std::optional<community::SocialIdentity>> found =
       co_await accounts_.currentIdentity();
   if (generation != generation_ || pane_ != SocialPane::Checking) co_return;
-  if (found.ok() && found->has_value()) {
+  if (!found.ok()) {
+    error_ = community::describeError(found.error());
+    setPane(SocialPane::CheckFailed);
+    co_return;
+  }
+  error_.reset();
+  if (found->has_value()) {
     enterSignedIn(std::move(**found));
   } else {
     setPane(SocialPane::Gate);
@@ -77,7 +92,13 @@ Task<void> SocialModel::turnOn() {
   identity_ = std::move(made->identity);
   newCode_ = std::move(made->recoveryCode);
   pane_ = SocialPane::ShowCode;
-  end(std::nullopt);
+  end(codeKeptNote());
+}
+
+// The account works either way; the user must know the code is only where they wrote it.
+std::optional<std::string> SocialModel::codeKeptNote() const {
+  if (accounts_.hasRecoveryCode()) return std::nullopt;
+  return std::string(CODE_NOT_KEPT);
 }
 
 void SocialModel::showRestore() {
@@ -101,7 +122,7 @@ Task<bool> SocialModel::signIn(std::string code) {
     co_return false;
   }
   enterSignedIn(std::move(*signedIn));
-  end(std::nullopt);
+  end(codeKeptNote());
   co_return true;
 }
 
@@ -154,6 +175,7 @@ Task<std::optional<std::string>> SocialModel::recoveryCode() {
 
 Task<void> SocialModel::signOut() {
   if (!begin()) co_return;
+  if (beforeSignOut_) co_await beforeSignOut_();
   co_await accounts_.signOut();
   if (signedOut_) signedOut_();
   leaveSignedIn();

@@ -11,8 +11,14 @@
 
 namespace trovik::app {
 
-// The account panes of the Social view.
-enum class SocialPane { NotConfigured, Checking, Gate, Restore, ShowCode, SignedIn };
+// Shown when the secret store refused the recovery code.
+inline constexpr const char* CODE_NOT_KEPT =
+    "This device couldn't store your recovery code. Write it down now: it's the only way back "
+    "in.";
+
+// The account panes of the Social view. CheckFailed: the check of a stored session failed;
+// the session stays, the error shows and the check can be tried again.
+enum class SocialPane { NotConfigured, Checking, CheckFailed, Gate, Restore, ShowCode, SignedIn };
 std::string_view socialPaneName(SocialPane pane);
 
 // The Social view's account side: which pane shows, the busy mark and error line of its
@@ -27,10 +33,14 @@ class SocialModel {
   void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
   // Called after this device signed out or deleted the account (sync state is cleared then).
   void setSignedOutListener(std::function<void()> listener) { signedOut_ = std::move(listener); }
+  // Runs before this device signs out, while the session is still valid.
+  void setBeforeSignOut(std::function<Task<void>()> work) { beforeSignOut_ = std::move(work); }
 
   // The view became "social": checks once for a stored session (nothing is sent without one).
   void enter();
 
+  // "Try again" after a failed check.
+  void retry();
   // "Turn on Social": makes an account and shows its new code.
   Task<void> turnOn();
   void showRestore();
@@ -58,6 +68,7 @@ class SocialModel {
   Task<void> check(int generation);
   bool begin();
   void end(std::optional<std::string> error);
+  std::optional<std::string> codeKeptNote() const;
   void enterSignedIn(community::SocialIdentity identity);
   void leaveSignedIn();
   void setPane(SocialPane pane);
@@ -68,6 +79,7 @@ class SocialModel {
   community::Accounts& accounts_;
   std::function<void()> changed_;
   std::function<void()> signedOut_;
+  std::function<Task<void>()> beforeSignOut_;
   SocialPane pane_;
   bool busy_ = false;
   std::optional<std::string> error_;

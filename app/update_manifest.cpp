@@ -52,7 +52,9 @@ std::optional<InPlaceOffer> inPlaceOffer(std::string_view manifestText, std::str
   const auto url = textAt(entry, "url");
   const auto signature = textAt(entry, "signature");
   if (!url || !signature) return std::nullopt;
-  return InPlaceOffer{offerOf(*manifest, IN_PLACE_DOWNLOAD, false), {*url, *signature}};
+  UpdateOffer offer = offerOf(*manifest, IN_PLACE_DOWNLOAD, false);
+  UpdatePackage package{*url, *signature, offer.versionName};
+  return InPlaceOffer{std::move(offer), std::move(package)};
 }
 
 }  // namespace trovik::app

@@ -22,10 +22,12 @@ struct UpdateOffer {
 // {versionName, changelog, downloadAddress, manual}
 Json offerToJson(const UpdateOffer& offer);
 
-// The package an in-place update installs, with its minisign signature.
+// The package an in-place update installs, with its minisign signature and the version it
+// was offered as (the signature's trusted comment must name it).
 struct UpdatePackage {
   std::string url;
   std::string signature;
+  std::string version = {};
   bool operator==(const UpdatePackage&) const = default;
 };
 

@@ -155,15 +155,14 @@ Task<void> AutomationHub::runRemote(RemoteRun& run) {
   remoteTimer_.start(REMOTE_TEST_EVERY, [this] { testRemoteEvery(); });
   community::BackendResult<std::string> channelId = co_await remote_->myChannel();
   if (!channelId.ok() || channelId->empty()) co_return;
-  run.channel = remote_->stateChannel(*channelId);
+  // The channel stays when a join fails: the client tries again, and each join sends the
+  // current state at once.
+  run.channel = remote_->stateChannel(*channelId, [this, &run] {
+    run.joined = true;
+    broadcastState(snapshot());
+  });
   community::BackendResult<void> joined = co_await run.channel->subscribe();
-  if (!joined.ok()) {
-    log_.log("broadcast channel didn't start: " + joined.error().message);
-    run.channel.reset();
-    co_return;
-  }
-  run.joined = true;
-  broadcastState(snapshot());
+  if (!joined.ok()) log_.log("broadcast channel didn't start: " + joined.error().message);
 }
 
 Task<Json> AutomationHub::runRemoteRow(Json row) {
@@ -200,6 +199,15 @@ Task<void> AutomationHub::shutdown() {
   if (notLive) co_await ignoreOutcome(remote_->publishState(false, Json::object()));
 }
 
+// g++ 12: the run is ended and the payload named before the co_await, not inside it.
+Task<void> AutomationHub::endRemoteBeforeSignOut() {
+  const bool notLive = endRemoteRun();
+  if (!notLive) co_return;
+  Json none = Json::object();
+  Task<void> telling = ignoreOutcome(remote_->publishState(false, std::move(none)));
+  co_await telling;
+}
+
 void AutomationHub::publishRemote(bool forced) {
   if (!remoteRun_ || !remoteRun_->user) return;
   Json snap = snapshot();
@@ -231,14 +239,13 @@ void AutomationHub::setNotice(std::optional<std::string> text) {
 Task<Json> AutomationHub::handleCommand(std::string action, Json args, std::string source) {
   std::shared_ptr<bool> alive = alive_;
   const Json shownArgs = args.is_object() ? args : Json::object();
-  std::optional<Checked<Json>> outcome;
-  try {
-    outcome.emplace(co_await runRigCommand(action, args, context_));
-  } catch (const std::exception& e) {
-    if (*alive) log_.log(std::string("remote command failed: ") + e.what());
+  // An exception that ends the command comes back as an unexpected error (core/task.h).
+  Checked<Json> outcome = co_await runRigCommand(action, args, context_);
+  if (!outcome.ok() && outcome.error().unexpected) {
+    if (*alive) log_.log("remote command failed: " + outcome.error().message);
+    co_return failure(APP_ERROR);
   }
-  if (!outcome) co_return failure(APP_ERROR);
-  if (!outcome->ok()) co_return failure(outcome->error().message);
+  if (!outcome.ok()) co_return failure(outcome.error().message);
   if (*alive) {
     setNotice((source.empty() ? "Remote" : source) + " " + describeActivity(action, shownArgs));
     noticeTimer_.start(NOTICE_TIME, [this] { setNotice(std::nullopt); });
@@ -247,7 +254,7 @@ Task<Json> AutomationHub::handleCommand(std::string action, Json args, std::stri
   }
   Json answer = Json::object();
   answer["ok"] = true;
-  answer["result"] = std::move(outcome->value());
+  answer["result"] = std::move(outcome.value());
   co_return answer;
 }
 

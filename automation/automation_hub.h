@@ -44,6 +44,9 @@ class AutomationHub {
   // Stops both channels for good as the program ends; finishes once the backend heard that
   // remote control is no longer live here (when it had been told it was).
   Task<void> shutdown();
+  // The user is about to sign out: remote control ends now and the backend hears "not live"
+  // while the session still lets it say so. It starts again with the next signed-in user.
+  Task<void> endRemoteBeforeSignOut();
   // Remote control's service; without one the hub runs the local API alone.
   void setRemoteService(RemoteService* service);
   void setNoticeListener(NoticeListener listener) { noticeListener_ = std::move(listener); }

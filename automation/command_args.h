@@ -3,17 +3,25 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/host_commands.h"
 #include "core/result.h"
 
 namespace trovik::automation {
 
-// A refusal whose text goes back to the sender unchanged.
+// A refusal whose text goes back to the sender unchanged; or, `unexpected`, the exception
+// that ended a command (a bug), which the sender never sees as such.
 struct CommandError {
   std::string message;
+  bool unexpected = false;
   bool operator==(const CommandError&) const = default;
 };
+
+// How the task machinery turns an exception that ended a command into its error.
+inline CommandError taskError(std::type_identity<CommandError>, std::string what) {
+  return {std::move(what), true};
+}
 
 template <typename T>
 using Checked = Result<T, CommandError>;

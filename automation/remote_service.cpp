@@ -254,10 +254,11 @@ Subscription RemoteService::onUserChanged(std::function<void()> listener) {
 }
 
 std::unique_ptr<community::RealtimeChannel> RemoteService::stateChannel(
-    const std::string& channelId) {
+    const std::string& channelId, std::function<void()> onJoined) {
   community::ChannelSpec spec;
   spec.name = "rig:" + channelId;
   spec.broadcastSelf = false;
+  spec.onJoined = std::move(onJoined);
   return backend_.channel(std::move(spec));
 }
 

@@ -98,8 +98,10 @@ class RemoteService {
   // The signed-in user's id; none without one or when the backend cannot say.
   Task<std::optional<std::string>> signedInUser();
   Subscription onUserChanged(std::function<void()> listener);
-  // The live-state channel "rig:<channel id>", our own broadcasts not echoed back.
-  std::unique_ptr<community::RealtimeChannel> stateChannel(const std::string& channelId);
+  // The live-state channel "rig:<channel id>", our own broadcasts not echoed back;
+  // `onJoined` runs each time it is joined.
+  std::unique_ptr<community::RealtimeChannel> stateChannel(const std::string& channelId,
+                                                           std::function<void()> onJoined);
 
  private:
   community::Backend& backend_;

@@ -48,10 +48,14 @@ Accounts::Accounts(Backend& backend, PreferenceStore& prefs, SecretStore& secret
       random_(random),
       settings_(std::move(settings)) {}
 
-// The code goes to the secret store; the preference only says that there is one.
+// The code goes to the secret store; the preference only says that there is one, so it is
+// set only once the store took the code (else "Show" would show nothing).
 Task<void> Accounts::keepRecoveryCode(std::string grouped) {
-  (void)co_await secrets_.write(RECOVERY_SECRET_KEY, std::move(grouped));
-  prefs_.set(RECOVERY_MARKER_KEY, "1");
+  const bool kept = co_await secrets_.write(RECOVERY_SECRET_KEY, std::move(grouped));
+  if (kept)
+    prefs_.set(RECOVERY_MARKER_KEY, "1");
+  else
+    prefs_.remove(RECOVERY_MARKER_KEY);
 }
 
 bool Accounts::hasRecoveryCode() const {
@@ -88,9 +92,10 @@ Task<BackendResult<std::optional<SocialIdentity>>> Accounts::loadIdentity() {
   Json none = Json::object();
   BackendResult<Json> code = co_await backend_.rpc("my_friend_code", std::move(none));
   if (!code.ok()) co_return fail(code.error());
-  SocialIdentity identity = identityFromProfile(*row, *code);
-  prefs_.set(SETTINGS_SYNC_MIRROR_KEY, identity.syncAppSettings ? "1" : "0");
-  co_return Answer(std::optional<SocialIdentity>(std::move(identity)));
+  BackendResult<SocialIdentity> identity = identityFromProfile(*row, *code);
+  if (!identity.ok()) co_return fail(identity.error());
+  prefs_.set(SETTINGS_SYNC_MIRROR_KEY, identity->syncAppSettings ? "1" : "0");
+  co_return Answer(std::optional<SocialIdentity>(std::move(*identity)));
 }
 
 Task<BackendResult<std::optional<SocialIdentity>>> Accounts::currentIdentity() {
@@ -99,6 +104,14 @@ Task<BackendResult<std::optional<SocialIdentity>>> Accounts::currentIdentity() {
 }
 
 Task<BackendResult<NewAccount>> Accounts::createAccount() {
+  // A session kept here belongs to an account whose code may not be written down: a new
+  // account would replace it, and that one would be lost. A check that fails also means a
+  // session is kept (without one nothing is sent).
+  BackendResult<std::optional<AuthUser>> signedIn = co_await backend_.currentUser();
+  if (!signedIn.ok() || signedIn->has_value())
+    co_return fail(textError(
+        "This device is already signed in to an account. Sign out of it first to make a new "
+        "one."));
   const std::string code = generateRecoveryCode(random_);
   const std::string email = pseudoEmailFor(code, settings_.pseudoMailDomain);
   std::string password = compactRecoveryCode(code);

@@ -150,6 +150,7 @@ Task<std::optional<std::string>> AuthClient::tokenAfterRejection(std::string rej
 }
 
 bool AuthClient::nearExpiry() const {
+  if (refreshedAt_ && clock_.nowMs() < *refreshedAt_ + MIN_REFRESH_GAP.count()) return false;
   return clock_.nowMs() >= session_->expiresAt * 1000 - REFRESH_MARGIN.count();
 }
 
@@ -158,7 +159,9 @@ void AuthClient::scheduleRefresh() {
   if (!session_) return;
   const std::int64_t left = session_->expiresAt * 1000 - clock_.nowMs();
   // Short-lived tokens are refreshed halfway, so the timer never spins on them.
-  const std::int64_t delay = std::max({left - REFRESH_MARGIN.count(), left / 2, std::int64_t{0}});
+  std::int64_t delay = std::max({left - REFRESH_MARGIN.count(), left / 2, std::int64_t{0}});
+  if (refreshedAt_)
+    delay = std::max(delay, *refreshedAt_ + MIN_REFRESH_GAP.count() - clock_.nowMs());
   refreshTimer_.start(Duration(delay), [this] {
     tasks_.spawn([](AuthClient* self) -> Task<void> { co_await self->refresh(); }(this));
   });
@@ -195,6 +198,7 @@ Task<AuthClient::Refresh> AuthClient::refreshWith(std::string refreshToken, bool
   if (response && succeeded(*response)) {
     const Json body = Json::parse(response->body, nullptr, false);
     if (auto next = sessionFromAnswer(body, clock_.nowMs())) {
+      refreshedAt_ = clock_.nowMs();
       const bool otherUser = next->user.id != session_->user.id;
       co_await adopt(std::move(*next), otherUser);
       co_return Refresh::Refreshed;

@@ -26,6 +26,9 @@ class AuthClient {
   static constexpr Duration REFRESH_MARGIN{60'000};
   // After a refresh that got no usable answer, try again this much later.
   static constexpr Duration REFRESH_RETRY{30'000};
+  // A token the service says expires at once (expires_in 0 or less) is refreshed again no
+  // sooner than this: never in a loop.
+  static constexpr Duration MIN_REFRESH_GAP{30'000};
 
   AuthClient(Clock& clock, HttpTransport& http, SessionVault& vault, Logger& log,
              const BackendSettings& settings);
@@ -78,6 +81,8 @@ class AuthClient {
   Logger& log_;
   const BackendSettings& settings_;
   std::optional<AuthSession> session_;
+  // When the last refresh succeeded (clock ms).
+  std::optional<std::int64_t> refreshedAt_;
   bool loaded_ = false;
   std::optional<SharedOneShot<bool>> loading_;
   std::optional<SharedOneShot<Refresh>> refreshing_;

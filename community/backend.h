@@ -147,9 +147,10 @@ struct AuthAnswer {
 class RealtimeChannel {
  public:
   virtual ~RealtimeChannel() = default;
-  // Joins; after a dropped socket the client rejoins by itself, with backoff, for as long
-  // as the channel lives. Resolves once the server confirmed the join (and, with inserts,
-  // that the change feed is ready), or with the reason it could not join.
+  // Joins; after a dropped socket or a refused join the client tries again by itself, with
+  // backoff, for as long as the channel lives. Resolves once the server confirmed the join
+  // (and, with inserts, that the change feed is ready), or with the reason this attempt
+  // failed; later joins are announced through the spec's onJoined.
   virtual Task<BackendResult<void>> subscribe() = 0;
   // Sends one broadcast message on the joined channel (without acknowledgement); fails
   // when the channel is not joined at the moment.
@@ -166,6 +167,8 @@ struct ChannelSpec {
   std::string insertTable;
   std::string insertFilter;
   std::function<void(const Json& row)> onInsert;
+  // Called each time the channel is joined (the first time and after every rejoin).
+  std::function<void()> onJoined = nullptr;
 };
 
 // The one backend client every community feature and remote control share: the

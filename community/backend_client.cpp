@@ -10,11 +10,16 @@ namespace trovik::community {
 
 namespace {
 
-// A channel of a build without the anonymous key: it never joins.
+// A channel of a client that sends nothing (no anonymous key, or an address not accepted):
+// it never joins.
 class UnconfiguredChannel final : public RealtimeChannel {
  public:
-  Task<BackendResult<void>> subscribe() override { co_return fail(notConfiguredError()); }
-  BackendResult<void> broadcast(std::string, Json) override { return fail(notConfiguredError()); }
+  explicit UnconfiguredChannel(BackendError error) : error_(std::move(error)) {}
+  Task<BackendResult<void>> subscribe() override { co_return fail(error_); }
+  BackendResult<void> broadcast(std::string, Json) override { return fail(error_); }
+
+ private:
+  BackendError error_;
 };
 
 FunctionAnswer functionAnswer(const HttpResponse& response) {
@@ -43,27 +48,33 @@ BackendClient::BackendClient(Clock& clock, HttpTransport& http, WebSocketTranspo
 
 BackendClient::~BackendClient() = default;
 
+std::optional<BackendError> BackendClient::refusal() const {
+  if (!configured()) return notConfiguredError();
+  if (!isHttpsOrLoopbackUrl(settings_.baseUrl)) return insecureBackendError();
+  return std::nullopt;
+}
+
 Task<BackendResult<AuthAnswer>> BackendClient::signUp(std::string email, std::string password) {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   auto answer = co_await auth_.signUp(std::move(email), std::move(password));
   co_return answer;
 }
 
 Task<BackendResult<AuthAnswer>> BackendClient::signInWithPassword(std::string email,
                                                                   std::string password) {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   auto answer = co_await auth_.signIn(std::move(email), std::move(password));
   co_return answer;
 }
 
 Task<BackendResult<std::optional<AuthUser>>> BackendClient::currentUser() {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   auto user = co_await auth_.user();
   co_return user;
 }
 
 Task<BackendResult<void>> BackendClient::signOut() {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   co_await auth_.signOut();
   co_return BackendResult<void>{};
 }
@@ -73,7 +84,7 @@ Subscription BackendClient::onUserChanged(std::function<void(const std::optional
 }
 
 Task<BackendResult<std::optional<AuthUser>>> BackendClient::fetchUser() {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   auto user = co_await auth_.fetchUser();
   co_return user;
 }
@@ -91,7 +102,7 @@ Task<BackendResult<HttpResponse>> BackendClient::sendAuthorised(Build build) {
 }
 
 Task<BackendResult<Json>> BackendClient::query(TableQuery query) {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   const auto build = [this, &query](const std::string& bearer) {
     return tableRequest(settings_, bearer, query);
   };
@@ -101,7 +112,7 @@ Task<BackendResult<Json>> BackendClient::query(TableQuery query) {
 }
 
 Task<BackendResult<Json>> BackendClient::rpc(std::string function, Json params) {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   const auto build = [this, &function, &params](const std::string& bearer) {
     return rpcRequest(settings_, bearer, function, params);
   };
@@ -112,7 +123,7 @@ Task<BackendResult<Json>> BackendClient::rpc(std::string function, Json params) 
 
 Task<BackendResult<FunctionAnswer>> BackendClient::invokeFunction(std::string method,
                                                                   std::string path, Json body) {
-  if (!configured()) co_return fail(notConfiguredError());
+  if (auto refused = refusal()) co_return fail(*refused);
   const auto build = [this, &method, &path, &body](const std::string& bearer) {
     HttpRequest request;
     request.method = method;
@@ -130,7 +141,7 @@ Task<BackendResult<FunctionAnswer>> BackendClient::invokeFunction(std::string me
 }
 
 std::unique_ptr<RealtimeChannel> BackendClient::channel(ChannelSpec spec) {
-  if (!configured()) return std::make_unique<UnconfiguredChannel>();
+  if (auto refused = refusal()) return std::make_unique<UnconfiguredChannel>(*refused);
   return realtime_.channel(std::move(spec));
 }
 

@@ -28,7 +28,8 @@ struct FunctionAnswer {
 // The backend client over the host's transports: auth with the session in the secret store,
 // REST tables and RPCs (a request refused for an expired token is sent once more after a
 // refresh), realtime channels and edge functions. Without an anonymous key every call fails
-// with "Not configured" and nothing is sent.
+// with "Not configured", and with a plain-http address of another computer every call fails
+// too; nothing is sent then.
 class BackendClient final : public Backend {
  public:
   BackendClient(Clock& clock, HttpTransport& http, WebSocketTransport& sockets,
@@ -61,6 +62,8 @@ class BackendClient final : public Backend {
                                                      Json body);
 
  private:
+  // Why nothing may be sent (no anonymous key, an address not accepted), if so.
+  std::optional<BackendError> refusal() const;
   // Sends a REST request built for a bearer; on a refused token, once more after a refresh.
   template <typename Build>
   Task<BackendResult<HttpResponse>> sendAuthorised(Build build);

@@ -64,6 +64,13 @@ BackendError notConfiguredError() {
   return error;
 }
 
+BackendError insecureBackendError() {
+  BackendError error;
+  error.message =
+      "The backend address must start with https:// (plain http:// only on this computer).";
+  return error;
+}
+
 BackendError unreadableAnswerError(int status) {
   BackendError error;
   error.message = "The backend's answer could not be read.";

@@ -21,6 +21,9 @@ BackendError transportError(const std::string& reason);
 // Every call of a build without the anonymous key.
 BackendError notConfiguredError();
 
+// Every call while the base URL is plain http to another computer.
+BackendError insecureBackendError();
+
 // A 2xx answer whose body is not the JSON it should be.
 BackendError unreadableAnswerError(int status);
 

@@ -16,6 +16,11 @@ std::string rootUrl(const BackendSettings& settings);
 // the user's access token when signed in, else the anonymous key.
 HttpHeaders projectHeaders(const BackendSettings& settings, const std::string& bearer);
 
+// Whether secrets or code may travel to this address: https anywhere, plain http (and so ws)
+// only on this computer (localhost, 127.0.0.0/8, [::1]). Elsewhere the backend's tokens and
+// recovery code, or an update, would cross the network in clear.
+bool isHttpsOrLoopbackUrl(std::string_view baseUrl);
+
 // The value of a header (names compared without case), or "" when absent.
 std::string headerValue(const HttpHeaders& headers, std::string_view name);
 

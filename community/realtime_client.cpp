@@ -49,7 +49,8 @@ class RealtimeClient::Channel final : public RealtimeChannel {
     wanted = true;
     if (!pending) pending.emplace();
     const SharedOneShot<BackendResult<void>> waiting = *pending;
-    if (state == State::Closed) client->want(*this);
+    // A rejoin already waiting out its backoff answers this call too.
+    if (state == State::Closed && !rejoinTimer.pending()) client->want(*this);
     auto outcome = co_await waiting;
     co_return outcome;
   }
@@ -242,12 +243,16 @@ void RealtimeClient::receive(std::uint64_t generation, const std::string& text) 
     log_.log("backend: realtime channel closed by the server");
     channel.state = Channel::State::Closed;
     channel.joinTimer.cancel();
-    if (!channel.wanted) return;
-    const std::uint64_t id = channel.id;
-    channel.rejoinTimer.start(backoff(channel.rejoins++), [this, id] {
-      if (Channel* c = find(id); c && c->wanted && c->state == Channel::State::Closed) want(*c);
-    });
+    rejoinLater(channel);
   }
+}
+
+void RealtimeClient::rejoinLater(Channel& channel) {
+  if (!channel.wanted) return;
+  const std::uint64_t id = channel.id;
+  channel.rejoinTimer.start(backoff(channel.rejoins++), [this, id] {
+    if (Channel* c = find(id); c && c->wanted && c->state == Channel::State::Closed) want(*c);
+  });
 }
 
 void RealtimeClient::joined(Channel& channel) {
@@ -255,14 +260,23 @@ void RealtimeClient::joined(Channel& channel) {
   channel.joinTimer.cancel();
   channel.rejoins = 0;
   failures_ = 0;
+  const std::uint64_t id = channel.id;
   channel.settle({});
+  // Last, and only while the channel is still there (a waiter may have dropped it): the owner
+  // may send on the channel, or destroy it.
+  if (Channel* c = find(id); c && c->spec.onJoined) {
+    const std::function<void()> onJoined = c->spec.onJoined;
+    onJoined();
+  }
 }
 
+// A refusal may pass (a token refreshed meanwhile, a server that restarted): the channel is
+// tried again with the same backoff as after a dropped socket, for as long as it is wanted.
 void RealtimeClient::refused(Channel& channel, const std::string& reason) {
   log_.log("backend: realtime join refused");
-  channel.wanted = false;
   channel.state = Channel::State::Closed;
   channel.joinTimer.cancel();
+  rejoinLater(channel);
   channel.settle(fail(channelError(reason)));
 }
 

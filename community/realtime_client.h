@@ -55,6 +55,7 @@ class RealtimeClient {
   void beat();
   void joined(Channel& channel);
   void refused(Channel& channel, const std::string& reason);
+  void rejoinLater(Channel& channel);
   void send(const std::string& topic, const std::string& event, const Json& payload,
             const std::string& ref, const std::string& joinRef);
   std::string nextRef();

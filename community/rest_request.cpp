@@ -116,12 +116,35 @@ HttpRequest rpcRequest(const BackendSettings& settings, const std::string& beare
   return request;
 }
 
+// Rows are JSON objects; a list of rows holds nothing else.
+bool isRowList(const Json& body) {
+  if (!body.is_array()) return false;
+  for (const Json& row : body)
+    if (!row.is_object()) return false;
+  return true;
+}
+
 BackendResult<Json> tableAnswer(const TableQuery& query, const HttpResponse& response) {
   auto body = parsedBody(response);
-  if (!body || query.rows != TableQuery::Rows::MaybeSingle || !body->is_array()) return body;
-  if (body->size() > 1) return fail(severalRowsError(body->size()));
-  if (body->empty()) return Json();
-  return Json((*body)[0]);
+  if (!body) return body;
+  // No body is no rows; a write that returns nothing may answer with anything.
+  const bool rowsAsked = query.verb == Verb::Select || query.returning;
+  if (body->is_null() || !rowsAsked) return body;
+  switch (query.rows) {
+    case TableQuery::Rows::Many:
+      if (!isRowList(*body)) break;
+      return body;
+    case TableQuery::Rows::Single:
+      if (!body->is_object()) break;
+      return body;
+    case TableQuery::Rows::MaybeSingle:
+      if (body->is_object()) return body;
+      if (!isRowList(*body)) break;
+      if (body->size() > 1) return fail(severalRowsError(body->size()));
+      if (body->empty()) return Json();
+      return Json((*body)[0]);
+  }
+  return fail(unreadableAnswerError(response.status));
 }
 
 BackendResult<Json> rpcAnswer(const HttpResponse& response) {

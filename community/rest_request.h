@@ -22,6 +22,7 @@ HttpRequest rpcRequest(const BackendSettings& settings, const std::string& beare
 
 // A table answer as the query asked for it: rows, one row, a row or null, or null for an
 // empty body. At most one row asked for and several came: PGRST116, as the server would say.
+// Rows are objects: an answer of any other shape is an unreadable answer.
 BackendResult<Json> tableAnswer(const TableQuery& query, const HttpResponse& response);
 
 // An RPC answer: its JSON, or null for an empty body (a void function).

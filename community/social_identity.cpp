@@ -1,5 +1,7 @@
 #include "community/social_identity.h"
 
+#include "community/backend_error.h"
+
 namespace trovik::community {
 namespace {
 
@@ -16,7 +18,10 @@ std::string text(const Json& value) {
 
 }  // namespace
 
-SocialIdentity identityFromProfile(const Json& row, const Json& friendCode) {
+BackendResult<SocialIdentity> identityFromProfile(const Json& row, const Json& friendCode) {
+  if (!row.is_object() || !row.contains("id") || !row["id"].is_string() ||
+      !(friendCode.is_string() || friendCode.is_null()))
+    return fail(unreadableAnswerError(200));
   SocialIdentity id;
   id.userId = text(row.value("id", Json()));
   const Json name = row.value("display_name", Json());

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "community/backend.h"
 #include "core/host_commands.h"
 
 namespace trovik::community {
@@ -21,8 +22,9 @@ struct SocialIdentity {
   bool operator==(const SocialIdentity&) const = default;
 };
 
-// The identity from its profile row (the columns of `profiles`) and friend code.
-SocialIdentity identityFromProfile(const Json& row, const Json& friendCode);
+// The identity from its profile row (the columns of `profiles`) and friend code; an error
+// when the row is not an object with a text id, or the code is neither text nor null.
+BackendResult<SocialIdentity> identityFromProfile(const Json& row, const Json& friendCode);
 // {userId, displayName, friendCode, showOnGlobal, …} as the page reads it.
 Json toJson(const SocialIdentity& identity);
 

@@ -2,11 +2,15 @@
 
 #include <cassert>
 #include <coroutine>
+#include <cstdio>
 #include <exception>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 #include "core/clock.h"
+#include "core/result.h"
 
 namespace trovik {
 
@@ -16,7 +20,13 @@ namespace trovik {
 // Ownership: the Task owns the coroutine frame. Destroying a Task that has not finished
 // destroys the frame, which cancels whatever it awaits (a sleep's timer, a one-shot's wait).
 // detach() hands the frame over to itself; it then frees itself when it finishes.
-// Exceptions are bugs: one escaping a detached task terminates the program.
+//
+// No exception crosses a task's boundary unhandled. Exceptions are bugs (or an outside answer
+// read without checking its shape), and the program must not end or hang on one:
+// - a task whose value is a Result answers an exception that ends it as a failure, with the
+//   exception's text, so its caller shows it as any other error;
+// - an exception that ends any other task reaches its awaiter; in a detached task or one run
+//   in the background (no one awaits it) it is logged and the task ends.
 //
 // g++ 12 miscompiles some coroutine code; write around it:
 // - a co_await inside an if condition can leave the coroutine unfinished: await into a local;
@@ -27,10 +37,51 @@ class Task;
 
 namespace detail {
 
+// The text of an exception that ended a task.
+inline std::string exceptionText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "an unknown exception";
+  }
+}
+
+// Tasks have no logger of their own; the program's log is standard error.
+inline void logTaskException(const std::exception_ptr& error) {
+  const std::string line = "[task] unexpected error: " + exceptionText(error) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
+template <typename T>
+struct IsResult : std::false_type {};
+template <typename V, typename E>
+struct IsResult<Result<V, E>> : std::true_type {};
+
+// The error value of type E for an exception with text `what`. An error type may say how
+// itself, with `E taskError(std::type_identity<E>, std::string what)` found by argument-
+// dependent lookup; otherwise the text is "Unexpected error: <what>", in E's message member
+// when it has one, else E made from it.
+template <typename E>
+E errorFromException(std::string what) {
+  if constexpr (requires { taskError(std::type_identity<E>{}, std::move(what)); }) {
+    return taskError(std::type_identity<E>{}, std::move(what));
+  } else if constexpr (requires(E e) { e.message = std::move(what); }) {
+    E error;
+    error.message = "Unexpected error: " + what;
+    return error;
+  } else {
+    return E("Unexpected error: " + what);
+  }
+}
+
 struct TaskPromiseBase {
   std::coroutine_handle<> continuation;
   std::exception_ptr error;
   bool detached = false;
+  // No one awaits this task: an exception that ends it is logged where it ends.
+  bool unawaited = false;
 
   struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
@@ -38,10 +89,8 @@ struct TaskPromiseBase {
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
       TaskPromiseBase& p = h.promise();
       if (p.continuation) return p.continuation;
-      if (p.detached) {
-        if (p.error) std::rethrow_exception(p.error);  // noexcept here: terminates with the cause
-        h.destroy();
-      }
+      if (p.error && (p.detached || p.unawaited)) logTaskException(std::exchange(p.error, {}));
+      if (p.detached) h.destroy();
       return std::noop_coroutine();
     }
     void await_resume() const noexcept {}
@@ -56,6 +105,17 @@ template <typename T>
 struct TaskPromise : TaskPromiseBase {
   std::optional<T> value;
   Task<T> get_return_object() noexcept;
+  // A Result task fails with the exception's text (logged here, where it happened).
+  void unhandled_exception() noexcept {
+    if constexpr (IsResult<T>::value) {
+      const std::exception_ptr caught = std::current_exception();
+      logTaskException(caught);
+      value.emplace(
+          fail(errorFromException<std::decay_t<decltype(value->error())>>(exceptionText(caught))));
+    } else {
+      error = std::current_exception();
+    }
+  }
   template <typename U>
   void return_value(U&& v) {
     value.emplace(std::forward<U>(v));
@@ -113,13 +173,19 @@ class [[nodiscard]] Task {
     assert(done());
     return h_.promise().take();
   }
+  // Runs the task like start(), for an owner that never reads its result: an exception that
+  // ends it is logged.
+  void startUnawaited() {
+    assert(h_);
+    h_.promise().unawaited = true;
+    start();
+  }
   // Runs the task (if not yet started) and lets it free itself when it finishes.
   void detach() && {
     if (!h_) return;
     Handle h = std::exchange(h_, {});
     if (h.done()) {
-      h.promise().detached = true;
-      h.promise().take();  // rethrows a bug that already happened
+      if (h.promise().error) detail::logTaskException(h.promise().error);
       h.destroy();
       return;
     }

@@ -8,7 +8,7 @@ namespace trovik {
 
 // Owns fire-and-forget work of one object: each task starts at once and is destroyed (so
 // cancelled) with the set, so no coroutine outlives the object whose members it touches.
-// Finished tasks are dropped on the next spawn.
+// Finished tasks are dropped on the next spawn; an exception that ended one is logged.
 class TaskSet {
  public:
   TaskSet() = default;
@@ -18,7 +18,7 @@ class TaskSet {
   void spawn(Task<void> task) {
     tasks_.remove_if([](const Task<void>& t) { return t.done(); });
     tasks_.push_back(std::move(task));
-    tasks_.back().start();
+    tasks_.back().startUnawaited();
   }
   std::size_t running() const {
     std::size_t n = 0;

@@ -155,7 +155,7 @@ int main(int argc, char* argv[]) {
   app::registerTippingCommands(commands, tipping);
 
   host::DesktopNotifier notifier;
-  host::update::HostUpdater updater(clock, log, host::update::updateSettingsFromEnvironment(),
+  host::update::HostUpdater updater(clock, log, host::update::updateSettingsFromEnvironment(log),
                                     host::VERSION, restart);
   app::AppModel model(clock, commands, prefs, random, log, notifier, updater.service(),
                       {backend, secrets, backendSettings});

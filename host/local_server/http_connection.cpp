@@ -77,8 +77,16 @@ void HttpConnection::onRead(boost::system::error_code ec) {
     respond(hooks_.tooLarge(view(head.method_string()), view(head.target())), false);
     return;
   }
+  // Bytes that are not an HTTP request get the status an HTTP server gives them, then the
+  // connection ends (what follows cannot be framed).
+  if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+      ec != http::error::end_of_stream && ec != http::error::partial_message &&
+      ec != http::error::short_read) {
+    respond(hooks_.badRequest(), false);
+    return;
+  }
   if (ec) {
-    close();  // closed by the client, cut off at the deadline, or not HTTP
+    close();  // closed by the client, or cut off at the deadline
     return;
   }
   const auto& req = parser_->get();

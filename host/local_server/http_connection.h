@@ -27,6 +27,8 @@ struct ConnectionHooks {
       handle;
   // The answer to a request whose body is over the limit; it counts the call like handle does.
   std::function<HttpAnswer(std::string_view method, std::string_view target)> tooLarge;
+  // The answer to bytes that are not an HTTP/1.x request.
+  std::function<HttpAnswer()> badRequest;
   // The connection closed; called once, on the connection's strand.
   std::function<void(HttpConnection*)> closed;
   SteadyNow now;

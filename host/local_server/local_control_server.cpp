@@ -101,6 +101,7 @@ LocalControlServer::LocalControlServer(ServerOptions options, EventSink sink, Lo
   hooks_.tooLarge = [this](std::string_view method, std::string_view target) {
     return tooLarge(method, target);
   };
+  hooks_.badRequest = [] { return error(400, "bad request"); };
   hooks_.closed = [this](HttpConnection* connection) { forget(connection); };
   hooks_.now = now_;
   hooks_.bodyLimit = options_.bodyLimit;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 
+#include "community/backend_http.h"
 #include "core/one_shot.h"
 #include "host/net/reply_guard.h"
 #include "host/update/minisign.h"
@@ -31,6 +32,25 @@ Result<void> outcome(const QNetworkReply& reply) {
     return fail("HTTP status " +
                 reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toString().toStdString());
   return {};
+}
+
+// Updates come over https; plain http only from this computer (tests, a local mirror).
+bool isAcceptedAddress(const QUrl& url) {
+  return community::isHttpsOrLoopbackUrl(url.toString(QUrl::FullyEncoded).toStdString());
+}
+
+// The trusted comment names the version the package was signed as: "version:<version>", one
+// of its words.
+bool namesVersion(const std::string& trustedComment, const std::string& version) {
+  const std::string wanted = "version:" + version;
+  std::size_t at = 0;
+  while (at < trustedComment.size()) {
+    const std::size_t end =
+        std::min(trustedComment.find_first_of(" \t", at), trustedComment.size());
+    if (!version.empty() && trustedComment.compare(at, end - at, wanted) == 0) return true;
+    at = end + 1;
+  }
+  return false;
 }
 
 QNetworkRequest uncachedRequest(const QUrl& url) {
@@ -66,10 +86,25 @@ QtUpdateChannel::QtUpdateChannel(QNetworkAccessManager& network, Clock& clock,
 Task<Result<std::string>> QtUpdateChannel::fetchManifest() {
   if (!config_.manifest.isValid() || config_.manifest.isRelative())
     co_return fail("no update manifest address");
+  if (!isAcceptedAddress(config_.manifest))
+    co_return fail("the update manifest address is not https");
   ReplyGuard guard{network_.get(uncachedRequest(config_.manifest))};
   OneShot<Result<std::string>> done;
   QNetworkReply* reply = guard.reply;
-  QObject::connect(reply, &QNetworkReply::finished, [reply, done] {
+  const qint64 maxBytes = config_.manifestMaxBytes;
+  auto tooLarge = std::make_shared<bool>(false);
+  // Aborting finishes the reply, which then answers.
+  QObject::connect(reply, &QNetworkReply::downloadProgress,
+                   [reply, tooLarge, maxBytes](qint64 received, qint64 total) {
+                     if (*tooLarge || (received <= maxBytes && total <= maxBytes)) return;
+                     *tooLarge = true;
+                     reply->abort();
+                   });
+  QObject::connect(reply, &QNetworkReply::finished, [reply, done, tooLarge] {
+    if (*tooLarge) {
+      done.set(fail(std::string("the update manifest is too large")));
+      return;
+    }
     const auto status = outcome(*reply);
     if (!status) {
       done.set(fail(status.error()));
@@ -89,15 +124,26 @@ Task<Result<QByteArray>> QtUpdateChannel::download(QUrl url, app::DownloadListen
   QNetworkReply* reply = guard.reply;
   auto body = std::make_shared<QByteArray>();
   auto started = std::make_shared<bool>(false);
-  // Takes what has arrived; the first call reports the total the server announced.
-  auto take = [reply, body, started, progress] {
+  OneShot<Result<void>> done;
+  const qint64 maxBytes = config_.packageMaxBytes;
+  // Takes what has arrived; the first call reports the total the server announced. A package
+  // larger than the limit is given up at once.
+  auto tooLarge = std::make_shared<bool>(false);
+  auto take = [reply, body, started, progress, tooLarge, maxBytes] {
+    if (*tooLarge) return;
     if (!succeeded(*reply)) {
       reply->readAll();
       return;
     }
+    const auto total = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
+    if (total > static_cast<std::uint64_t>(maxBytes) ||
+        body->size() + reply->bytesAvailable() > maxBytes) {
+      *tooLarge = true;
+      reply->abort();  // finishes the reply, which then answers
+      return;
+    }
     if (!*started) {
       *started = true;
-      const auto total = reply->header(QNetworkRequest::ContentLengthHeader).toULongLong();
       progress({app::DownloadEvent::Kind::Started, total});
     }
     const QByteArray chunk = reply->readAll();
@@ -105,10 +151,13 @@ Task<Result<QByteArray>> QtUpdateChannel::download(QUrl url, app::DownloadListen
     body->append(chunk);
     progress({app::DownloadEvent::Kind::Chunk, static_cast<std::uint64_t>(chunk.size())});
   };
-  OneShot<Result<void>> done;
   QObject::connect(reply, &QNetworkReply::readyRead, take);
-  QObject::connect(reply, &QNetworkReply::finished, [reply, take, done] {
+  QObject::connect(reply, &QNetworkReply::finished, [reply, take, done, tooLarge, maxBytes] {
     take();
+    if (*tooLarge) {
+      done.set(fail("the package is larger than " + std::to_string(maxBytes) + " bytes"));
+      return;
+    }
     done.set(outcome(*reply));
   });
   const auto finished = co_await done;
@@ -123,9 +172,9 @@ Task<Result<void>> QtUpdateChannel::installPackage(app::UpdatePackage package,
   const auto signature = parseMinisignSignature(package.signature);
   if (!signature) co_return fail("update signature unreadable: " + signature.error());
   const QUrl url(QString::fromStdString(package.url));
-  // The address comes from the manifest: fetch only from the web, never a local file.
-  if (url.scheme() != QStringLiteral("https") && url.scheme() != QStringLiteral("http"))
-    co_return fail("update package address is not a web address");
+  // The address comes from the manifest: fetch only from the web, never a local file, and
+  // over https unless from this computer.
+  if (!isAcceptedAddress(url)) co_return fail("update package address is not an https address");
   auto bytes = co_await download(url, progress);
   if (!bytes) co_return fail(bytes.error());
   const std::span<const std::uint8_t> data(
@@ -135,6 +184,11 @@ Task<Result<void>> QtUpdateChannel::installPackage(app::UpdatePackage package,
   if (!verified) {
     log_.log("update: package refused: " + verified.error());
     co_return fail("update package refused: " + verified.error());
+  }
+  // A package signed for an older release must not pass as the newer one offered.
+  if (!namesVersion(signature->trustedComment, package.version)) {
+    log_.log("update: package refused: signed for another version than " + package.version);
+    co_return fail("update package refused: signed for another version");
   }
   co_return hand(*bytes, url);
 }

@@ -19,11 +19,16 @@ struct UpdateChannelConfig {
   Duration manifestLimit = Duration(10000);
   Duration downloadStallLimit = Duration(30000);  // no byte for this long ends a download
   QString workFolder;                             // where packages wait for the installer
+  // Larger answers are given up as they arrive, never held whole.
+  qint64 manifestMaxBytes = qint64{1} << 20;
+  qint64 packageMaxBytes = qint64{512} << 20;
 };
 
-// Self-update over Qt Network: the manifest fetched past every cache within its limit, and
-// packages downloaded with progress, checked against the minisign key and only then handed
-// to the installer.
+// Self-update over Qt Network: the manifest fetched past every cache within its time and
+// size limits, and packages downloaded with progress (up to their size limit), checked
+// against the minisign key, bound to the offered version by the signature's trusted comment
+// ("version:<version>"), and only then handed to the installer. Both come over https, or
+// plain http on this computer only.
 class QtUpdateChannel final : public app::UpdateChannel {
  public:
   QtUpdateChannel(QNetworkAccessManager& network, Clock& clock, PackageInstaller& installer,

@@ -217,6 +217,28 @@ TEST_F(RemotePaneTest, MakingAKeyKeepsItFreshUnderItsTrimmedName) {
   EXPECT_EQ(backend.rpcsOf("remote_create_key").size(), 1u) << "a blank name is not sent";
 }
 
+// Regression: the plain key stayed in the pane after it closed and after sign-out, for the
+// next person who opened "Advanced" to see.
+TEST_F(RemotePaneTest, TheFreshKeyGoesWhenThePaneClosesOrTheUserChanges) {
+  prefs.values[REMOTE_ACK_KEY] = "1";
+  backend.onRpc["remote_create_key"] = [](const Json&) -> FakeBackend::R<Json> {
+    return Json("k-9");
+  };
+  const Json make = {{"name", "Home"}, {"scope", "read"}};
+  (void)call(CMD_REMOTE_PANE_OPEN);
+  ASSERT_EQ(*call(CMD_REMOTE_CREATE_KEY, make), Json(true));
+  ASSERT_NE(state()["fresh"], Json());
+  (void)call(CMD_REMOTE_PANE_CLOSE);
+  EXPECT_EQ(state()["fresh"], Json()) << "closed";
+
+  (void)call(CMD_REMOTE_PANE_OPEN);
+  ASSERT_EQ(*call(CMD_REMOTE_CREATE_KEY, make), Json(true));
+  ASSERT_NE(state()["fresh"], Json());
+  backend.setUser(std::nullopt);
+  EXPECT_EQ(state()["fresh"], Json()) << "signed out";
+  EXPECT_EQ(state()["keys"], Json::array());
+}
+
 TEST_F(RemotePaneTest, TenKeysAreTheLimitUntilOneIsDeleted) {
   prefs.values[REMOTE_ACK_KEY] = "1";
   for (int i = 0; i < 10; ++i) keys.push_back(key(std::to_string(i), nullptr));
@@ -248,6 +270,17 @@ TEST_F(RemotePaneTest, FailuresGoToTheErrorLineAndTheListsStay) {
   (void)call(CMD_REMOTE_REFRESH);
   EXPECT_EQ(state()["error"], "JWT expired (PGRST303)");
   EXPECT_EQ(state()["keys"].size(), 1u);
+
+  // Regression: a list element that is not an object ended the program when drawn.
+  for (const char* table : {"remote_api_keys", "remote_commands"}) {
+    backend.onQuery = [table](const TableQuery& q) -> FakeBackend::R<Json> {
+      if (q.table == table) return Json::array({key("2", nullptr), "x"});
+      return q.table == "remote_api_keys" ? Json::array({key("1", nullptr)}) : Json::array();
+    };
+    (void)call(CMD_REMOTE_REFRESH);
+    EXPECT_EQ(state()["error"], "The backend's answer could not be read.") << table;
+    EXPECT_EQ(state()["keys"].size(), 1u) << table;
+  }
 }
 
 TEST_F(RemotePaneTest, TheLocalTokenShowsOnlyWhileTheLocalSwitchIsOn) {

@@ -92,10 +92,31 @@ TEST_F(SocialTest, AStoredSessionSignsInAndTurnsCommunityOn) {
   EXPECT_EQ(prefs.values.at(SOCIAL_ENABLED_KEY), "1");
   EXPECT_EQ(model.toJson()["identity"]["displayName"], "Anonymous #5");
 
+  // Regression: a failing check showed the gate, whose "Turn on Social" then replaced the
+  // stored account with a new one.
   backend.userError = FakeBackend::error("network down");
   model.enter();
-  EXPECT_EQ(pane(), "gate") << "a failing check is ignored: gate";
+  EXPECT_EQ(pane(), "check_failed");
+  EXPECT_EQ(error(), "network down");
+  EXPECT_EQ(prefs.values.at(SOCIAL_ENABLED_KEY), "1");
+  ASSERT_TRUE(call(CMD_SOCIAL_TURN_ON).ok());
+  EXPECT_TRUE(backend.signUps.empty());
+  backend.userError.reset();
+  ASSERT_TRUE(call(CMD_SOCIAL_RETRY).ok());
+  EXPECT_EQ(pane(), "signed_in");
   EXPECT_EQ(error(), Json());
+}
+
+// Regression: a profile read answered with a list threw inside the check, which then left
+// "Checking your account…" on screen for good.
+TEST_F(SocialTest, AProfileOfTheWrongShapeEndsTheCheckWithAnError) {
+  backend.user = community::AuthUser{"u-1", ""};
+  backend.onQuery = [](const TableQuery&) -> FakeBackend::R<Json> {
+    return Json::array({profileRow("u-1")});
+  };
+  model.enter();
+  EXPECT_EQ(pane(), "check_failed");
+  EXPECT_EQ(error(), "The backend's answer could not be read.");
 }
 
 TEST_F(SocialTest, TurningOnShowsTheNewCodeUntilItIsSaved) {
@@ -111,6 +132,24 @@ TEST_F(SocialTest, TurningOnShowsTheNewCodeUntilItIsSaved) {
   ASSERT_TRUE(call(CMD_SOCIAL_CODE_SAVED).ok());
   EXPECT_EQ(pane(), "signed_in");
   EXPECT_EQ(model.toJson()["newCode"], Json());
+}
+
+// Regression: the "Recovery code" section showed although the secret store refused the
+// code, and then "Show" showed nothing.
+TEST_F(SocialTest, ACodeTheSecretStoreRefusedIsNotMarkedAndTheUserIsTold) {
+  secrets.refuse = true;
+  model.enter();
+  ASSERT_TRUE(call(CMD_SOCIAL_TURN_ON).ok());
+  EXPECT_EQ(pane(), "show_code");
+  EXPECT_NE(model.toJson()["newCode"], Json()) << "shown, to be written down";
+  EXPECT_EQ(model.toJson()["hasRecoveryCode"], false);
+  EXPECT_EQ(error(), CODE_NOT_KEPT);
+  ASSERT_TRUE(call(CMD_SOCIAL_SIGN_OUT).ok());
+
+  ASSERT_TRUE(call(CMD_SOCIAL_SHOW_RESTORE).ok());
+  EXPECT_EQ(*call(CMD_SOCIAL_SIGN_IN, {{"code", CODE}}), Json(true));
+  EXPECT_EQ(model.toJson()["hasRecoveryCode"], false);
+  EXPECT_EQ(error(), CODE_NOT_KEPT);
 }
 
 TEST_F(SocialTest, ActionsRunBusyAndShowTheirFailureInTheErrorLine) {
@@ -163,6 +202,11 @@ TEST_F(SocialTest, SigningOutLeavesTheSignedInStateForTheGate) {
   backend.user = community::AuthUser{"u-1", ""};
   int cleared = 0;
   model.setSignedOutListener([&] { ++cleared; });
+  std::optional<int> signOutsBefore;
+  model.setBeforeSignOut([&]() -> Task<void> {
+    signOutsBefore = backend.signOuts;
+    co_return;
+  });
   model.enter();
   ASSERT_TRUE(call(CMD_SOCIAL_SET_TAB, {{"tab", "profile"}}).ok());
   EXPECT_FALSE(call(CMD_SOCIAL_SET_TAB, {{"tab", "friends"}}).ok());
@@ -174,6 +218,7 @@ TEST_F(SocialTest, SigningOutLeavesTheSignedInStateForTheGate) {
   EXPECT_FALSE(prefs.values.count(SOCIAL_ENABLED_KEY));
   EXPECT_EQ(cleared, 1);
   EXPECT_EQ(backend.signOuts, 1);
+  EXPECT_EQ(signOutsBefore, 0) << "the work before sign-out runs while the session is valid";
 }
 
 TEST_F(SocialTest, AFailedDeletionKeepsTheAccountAndSaysWhy) {

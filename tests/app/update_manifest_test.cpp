@@ -47,7 +47,7 @@ TEST(InPlaceOfferTest, NewerVersionOffersThePlatformPackage) {
   const auto found = inPlaceOffer(manifest("1.5.0"), WINDOWS_X86_64, RUNNING);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->offer, (UpdateOffer{"1.5.0", "Faster connect.\nFixes.", "desktop", false}));
-  EXPECT_EQ(found->package, (UpdatePackage{"https://updates.example/t.msi", "c2ln"}));
+  EXPECT_EQ(found->package, (UpdatePackage{"https://updates.example/t.msi", "c2ln", "1.5.0"}));
 }
 
 TEST(InPlaceOfferTest, MissingPlatformEntryOrEqualVersionOffersNothing) {

@@ -83,7 +83,7 @@ TEST(UpdateServiceTest, InPlaceInstallReportsRunningTotalsThenRestarts) {
       f.clock, f.service.installUpdate(
                    "desktop", [&](auto got, auto total) { seen.emplace_back(got, total); }));
   EXPECT_TRUE(r);
-  EXPECT_EQ(f.channel.installed, (std::vector<UpdatePackage>{{"https://u/p.msi", "sig"}}));
+  EXPECT_EQ(f.channel.installed, (std::vector<UpdatePackage>{{"https://u/p.msi", "sig", "1.5.0"}}));
   EXPECT_EQ(seen, (decltype(seen){{100, 300}, {300, 300}}));
   EXPECT_EQ(f.restarts, 1);
 }

@@ -154,6 +154,30 @@ TEST_F(HubRemoteTest, ShutdownEndsWhenTheBackendHeardNotLiveAndNothingRunsAfter)
   EXPECT_EQ(backend.rpcs.size(), rpcs) << "a flag change after the shutdown starts nothing";
 }
 
+// Regression: the sign-out dropped the token first, so "not live" went out without it and
+// the backend kept accepting commands that then ended "Missed".
+TEST_F(HubRemoteTest, BeforeSignOutTheBackendHearsNotLiveWhileTheUserIsStillSignedIn) {
+  startHub();
+  std::optional<community::AuthUser> userWhenPublished;
+  backend.onRpc["remote_publish_state"] = [&](const Json& p) -> FakeBackend::R<Json> {
+    if (p["p_enabled"] == false) userWhenPublished = backend.user;
+    return Json();
+  };
+  Task<void> ending = hub.endRemoteBeforeSignOut();
+  ending.start();
+  ASSERT_TRUE(ending.done());
+  EXPECT_EQ(userWhenPublished, (community::AuthUser{"u-1", ""}));
+  EXPECT_TRUE(backend.channelNamed("remote-u-1")->removed);
+  const std::size_t published = publications().size();
+  backend.setUser(std::nullopt);
+  clock.advance(30s);
+  EXPECT_EQ(publications().size(), published) << "nothing more after the sign-out";
+  backend.setUser(community::AuthUser{"u-2", ""});
+  clock.advance(1s);
+  EXPECT_EQ(publications().back()["p_enabled"], true) << "the next user gets remote control";
+  backend.onRpc.erase("remote_publish_state");  // the hub publishes again as it goes
+}
+
 TEST_F(HubRemoteTest, RunsOnlyWithASignedInUserAndFollowsSignIns) {
   backend.user.reset();
   startHub();
@@ -184,15 +208,23 @@ TEST_F(HubRemoteTest, WithoutTheStateChannelStateIsStillPublishedAndCommandsArri
   EXPECT_EQ(backend.rpcsOf("remote_finish").size(), 1u);
 }
 
-TEST_F(HubRemoteTest, AChannelThatWillNotJoinIsLeftAndLogged) {
+// Regression: a channel refused once was dropped, and the broadcast stayed dark until remote
+// control was switched off and on.
+TEST_F(HubRemoteTest, ARefusedChannelIsKeptAndGetsTheStateWhenItJoinsLater) {
   backend.refuseJoin["rig:ch-7"] = FakeBackend::error("Unauthorized: denied");
   startHub();
-  EXPECT_TRUE(stateChannel()->removed);
+  auto channel = stateChannel();
+  EXPECT_FALSE(channel->removed) << "the client tries again by itself";
   EXPECT_TRUE(log.contains("broadcast channel didn't start: Unauthorized: denied"));
   EXPECT_EQ(publications().size(), 1u);
   context.rigState.heating = true;
   clock.advance(1s);
   EXPECT_EQ(publications().size(), 2u);
+  EXPECT_TRUE(channel->broadcasts.empty());
+
+  channel->join();
+  ASSERT_EQ(channel->broadcasts.size(), 1u) << "the state goes out as soon as it is joined";
+  EXPECT_EQ(channel->broadcasts[0].second["state"]["heating"], true);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct World {
       if (q.table == "profiles" && q.verb == TableQuery::Verb::Select) {
         if (q.rows == TableQuery::Rows::MaybeSingle) return rowExists ? profileRow("x") : Json();
         if (profileError) return fail(*profileError);
+        if (profileAnswer) return *profileAnswer;
         return profileRow(q.filters.at(0).value, syncOn);
       }
       if (q.table == "profiles" && q.verb == TableQuery::Verb::Insert && insertError)
@@ -70,6 +71,8 @@ struct World {
   bool rowExists = false;
   bool syncOn = true;
   std::optional<BackendError> profileError;
+  // Answered in place of the profile row when set.
+  std::optional<Json> profileAnswer;
   std::optional<BackendError> insertError;
   std::optional<BackendError> deleteError;
   Accounts accounts{backend, prefs, secrets, random, {"https://b.test", "anon", "accounts.test"}};
@@ -151,6 +154,19 @@ TEST_F(AccountsTest, SignUpFailuresHaveTheirTexts) {
              FakeBackend::error("Cannot coerce the result to a single JSON object", "PGRST116");
        },
        "Cannot coerce the result to a single JSON object (PGRST116)", true},
+      // Regression: a profile row or friend code of the wrong shape threw out of the task.
+      {"profile row that is a list",
+       [](World& t) { t.profileAnswer = Json::array({profileRow("u-new")}); },
+       "The backend's answer could not be read.", true},
+      {"profile row without an id", [](World& t) { t.profileAnswer = Json::object(); },
+       "The backend's answer could not be read.", true},
+      {"friend code that is a list",
+       [](World& t) {
+         t.backend.onRpc["my_friend_code"] = [](const Json&) -> FakeBackend::R<Json> {
+           return Json::array({"FRND2345"});
+         };
+       },
+       "The backend's answer could not be read.", true},
   };
   for (const auto& c : cases) {
     World t;
@@ -160,6 +176,33 @@ TEST_F(AccountsTest, SignUpFailuresHaveTheirTexts) {
     EXPECT_EQ(describeError(made.error()), c.text) << c.name;
     EXPECT_EQ(!t.nothingStored(), c.storedAfter) << c.name;
   }
+}
+
+// Regression: making an account while one was signed in here overwrote its session and
+// recovery code.
+TEST_F(AccountsTest, NoNewAccountWhileASessionIsKept) {
+  for (const bool failingCheck : {false, true}) {
+    World t;
+    t.backend.user = AuthUser{"u-1", ""};
+    if (failingCheck) t.backend.userError = FakeBackend::error("network down");
+    t.secrets.values[RECOVERY_SECRET_KEY] = CODE;
+    auto made = t.run(t.accounts.createAccount());
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(describeError(made.error()),
+              "This device is already signed in to an account. Sign out of it first to make a "
+              "new one.");
+    EXPECT_TRUE(t.backend.signUps.empty());
+    EXPECT_EQ(t.secrets.values.at(RECOVERY_SECRET_KEY), CODE);
+  }
+}
+
+TEST_F(AccountsTest, TheMarkerIsSetOnlyWhenTheSecretStoreTookTheCode) {
+  secrets.refuse = true;
+  prefs.values[RECOVERY_MARKER_KEY] = "1";  // left by an earlier account
+  auto made = run(accounts.createAccount());
+  ASSERT_TRUE(made.ok());
+  EXPECT_FALSE(accounts.hasRecoveryCode());
+  EXPECT_FALSE(prefs.values.count(RECOVERY_MARKER_KEY));
 }
 
 TEST_F(AccountsTest, ARowMadeByAnotherDeviceFirstIsFine) {

@@ -234,6 +234,27 @@ TEST_F(BackendAuth, ARefreshWithoutAnAnswerKeepsTheSessionAndTriesAgain) {
   EXPECT_TRUE(userChanges.size() == 1u) << "only the sign-in";
 }
 
+// Regression: a token that expires at once made the refresh delay 0, and the client
+// refreshed in a loop with a secret-store write each round.
+TEST_F(BackendAuth, ATokenThatExpiresAtOnceIsNotRefreshedInALoop) {
+  const char* refreshPath = "/auth/v1/token?grant_type=refresh_token";
+  for (const int expiresIn : {0, -5}) {
+    http.on("POST", refreshPath, 200, sessionBody("access-0", "refresh-0", expiresIn));
+    http.on("POST", "/auth/v1/token?grant_type=password", 200,
+            sessionBody("access-1", "refresh-1", expiresIn));
+    ASSERT_TRUE(runToCompletion(clock, client->signInWithPassword("u1@x", "pw")).ok());
+    const std::size_t before = http.sent("POST", refreshPath).size();
+    http.on("GET", "/rest/v1/profiles", 200, Json::array());
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_TRUE(runToCompletion(clock, client->query(community::select("profiles", "id"))).ok());
+      clock.advance(1s);
+    }
+    EXPECT_LE(http.sent("POST", refreshPath).size() - before, 2u) << expiresIn;
+    clock.advance(community::AuthClient::MIN_REFRESH_GAP);
+    EXPECT_LE(http.sent("POST", refreshPath).size() - before, 3u) << expiresIn;
+  }
+}
+
 TEST_F(BackendAuth, AnExpiredTokenIsRefreshedAndTheRequestSentOnceMore) {
   signIn("access-1", "refresh-1");
   http.on(
@@ -308,6 +329,35 @@ TEST_F(BackendAuth, WithoutTheAnonymousKeyEveryCallFailsAndNothingIsSent) {
             "Not configured");
   auto channel = bare->channel({"remote-u1", false, "", "", {}});
   EXPECT_EQ(now(channel->subscribe()).error().message, "Not configured");
+  EXPECT_TRUE(http.requests.empty());
+  EXPECT_EQ(sockets.opens, 0);
+}
+
+// Regression: plain http was accepted for any host, so the recovery code and tokens could
+// cross the network in clear.
+TEST_F(BackendAuth, PlainHttpIsAcceptedOnlyOnThisComputer) {
+  struct Case {
+    const char* url;
+    bool accepted;
+  };
+  for (const Case& c :
+       {Case{"https://p.supabase.co", true}, Case{"HTTPS://P.supabase.co/", true},
+        Case{"http://127.0.0.1:54321", true}, Case{"http://localhost:54321/", true},
+        Case{"http://[::1]:54321", true}, Case{"http://127.8.0.1", true},
+        Case{"http://backend.example.com", false}, Case{"http://127.0.0.1.evil.example", false},
+        Case{"http://localhost.example.com", false},
+        Case{"http://127.0.0.1@backend.example.com", false}, Case{"http://10.0.0.5:54321", false},
+        Case{"ftp://127.0.0.1", false}}) {
+    EXPECT_EQ(community::isHttpsOrLoopbackUrl(c.url), c.accepted) << c.url;
+  }
+  settings.baseUrl = "http://backend.example.com";
+  auto plain = make();
+  const std::string refused =
+      "The backend address must start with https:// (plain http:// only on this computer).";
+  EXPECT_EQ(now(plain->signUp("a@b", "pw")).error().message, refused);
+  EXPECT_EQ(now(plain->query(select("profiles", "id"))).error().message, refused);
+  auto channel = plain->channel({"remote-u1", false, "", "", {}});
+  EXPECT_EQ(now(channel->subscribe()).error().message, refused);
   EXPECT_TRUE(http.requests.empty());
   EXPECT_EQ(sockets.opens, 0);
 }

@@ -27,6 +27,11 @@ struct FakeChannelRecord {
   void insert(const Json& row) const {
     if (!removed && subscribed && spec.onInsert) spec.onInsert(row);
   }
+  // The channel joins (again), as the client does by itself after a drop or a refusal.
+  void join() {
+    subscribed = true;
+    if (!removed && spec.onJoined) spec.onJoined();
+  }
 };
 
 // A scriptable in-memory Backend: records every query and RPC and answers them from
@@ -170,7 +175,7 @@ class FakeBackend final : public community::Backend {
     explicit Channel(std::shared_ptr<FakeChannelRecord> r) : r_(std::move(r)) {}
     ~Channel() override { r_->removed = true; }
     Task<R<void>> subscribe() override {
-      r_->subscribed = r_->subscribeAnswer.ok();
+      if (r_->subscribeAnswer.ok()) r_->join();
       co_return r_->subscribeAnswer;
     }
     R<void> broadcast(std::string event, Json payload) override {

@@ -12,6 +12,7 @@ namespace {
 using community::BackendResult;
 using community::ChannelSpec;
 using community::RealtimeChannel;
+using community::RealtimeClient;
 
 class Realtime : public BackendFixture {
  protected:
@@ -100,9 +101,56 @@ TEST_F(Realtime, AJoinWithoutAFeedNeedsOnlyTheReplyAndARefusalCarriesTheReason) 
         {{"status", "error"}, {"response", {{"reason", "InvalidJWTToken: Token has expired"}}}}}});
   ASSERT_TRUE(subscribed.done());
   EXPECT_EQ(subscribed.result().error().message, "InvalidJWTToken: Token has expired");
+}
+
+// Regression: a channel refused once (also after a reconnect) was never joined again.
+TEST_F(Realtime, ARefusedChannelIsJoinedAgainWithTheBackoffOfADroppedSocket) {
+  sockets.autoReply = false;
+  int joins = 0;
+  auto state = client->channel({"rig:abc", true, "", "", {}, [&joins] { ++joins; }});
+  auto refuseLast = [this] {
+    sockets.push({{"topic", "realtime:rig:abc"},
+                  {"event", "phx_reply"},
+                  {"ref", sockets.sentWith("phx_join").back()["ref"]},
+                  {"payload", {{"status", "error"}, {"response", {{"reason", "denied"}}}}}});
+  };
+  auto first = state->subscribe();
+  first.start();
+  refuseLast();
+  ASSERT_TRUE(first.done());
+  EXPECT_FALSE(first.result().ok());
+
+  // A second subscribe waits for the retry instead of joining at once.
+  auto second = state->subscribe();
+  second.start();
+  EXPECT_EQ(sockets.sentWith("phx_join").size(), 1u);
+  clock.advance(RealtimeClient::backoff(0) - 1ms);
+  EXPECT_EQ(sockets.sentWith("phx_join").size(), 1u);
+  clock.advance(1ms);
+  clock.runDue();
+  ASSERT_EQ(sockets.sentWith("phx_join").size(), 2u);
+  refuseLast();
+  ASSERT_TRUE(second.done());
+  clock.advance(RealtimeClient::backoff(1));
+  clock.runDue();
+  ASSERT_EQ(sockets.sentWith("phx_join").size(), 3u);
+  sockets.push({{"topic", "realtime:rig:abc"},
+                {"event", "phx_reply"},
+                {"ref", sockets.sentWith("phx_join").back()["ref"]},
+                {"payload", {{"status", "ok"}, {"response", Json::object()}}}});
+  EXPECT_EQ(joins, 1);
+  EXPECT_TRUE(state->broadcast("state", Json::object()).ok());
+
+  // Refused after a reconnect: tried again too.
   sockets.drop();
-  clock.advance(1min);
-  EXPECT_EQ(sockets.opens, 1) << "a refused channel is not joined again by itself";
+  clock.advance(RealtimeClient::backoff(0));
+  clock.runDue();
+  ASSERT_EQ(sockets.opens, 2);
+  ASSERT_EQ(sockets.sentWith("phx_join").size(), 1u);
+  refuseLast();
+  clock.advance(RealtimeClient::backoff(0));
+  clock.runDue();
+  EXPECT_EQ(sockets.sentWith("phx_join").size(), 2u);
 }
 
 TEST_F(Realtime, InsertsReachTheChannelOfTheirTopicOnly) {

@@ -119,7 +119,8 @@ TEST_P(TableAnswer, GivesWhatTheQueryAskedFor) {
   } else {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error().code, c.code);
-    EXPECT_EQ(answer.error().status, c.status == 200 ? 406 : c.status);
+    // Too many rows for one is the server's 406; a body of the wrong shape keeps its status.
+    EXPECT_EQ(answer.error().status, c.status == 200 && *c.code != 0 ? 406 : c.status);
   }
 }
 
@@ -140,6 +141,18 @@ INSTANTIATE_TEST_SUITE_P(
                    Json::parse(R"({"id":1})"), ""},
         AnswerCase{"maybe_single_two", Rows::MaybeSingle, 200, R"([{"id":1},{"id":2}])",
                    std::nullopt, "PGRST116"},
+        // Regression: answers of the wrong shape passed through to readers that then
+        // threw on them.
+        AnswerCase{"single_that_is_a_list", Rows::Single, 200, R"([{"id":1}])", std::nullopt, ""},
+        AnswerCase{"single_that_is_a_number", Rows::Single, 200, "7", std::nullopt, ""},
+        AnswerCase{"maybe_single_that_is_text", Rows::MaybeSingle, 200, R"("x")", std::nullopt, ""},
+        AnswerCase{"maybe_single_row_that_is_a_list", Rows::MaybeSingle, 200, "[[1]]", std::nullopt,
+                   ""},
+        AnswerCase{"maybe_single_object", Rows::MaybeSingle, 200, R"({"id":1})",
+                   Json::parse(R"({"id":1})"), ""},
+        AnswerCase{"many_that_is_an_object", Rows::Many, 200, R"({"id":1})", std::nullopt, ""},
+        AnswerCase{"many_with_a_row_that_is_not_an_object", Rows::Many, 200, R"([{"id":1},3])",
+                   std::nullopt, ""},
         AnswerCase{"write_without_body", Rows::Many, 201, "", Json(), ""},
         AnswerCase{"no_content", Rows::Many, 204, "", Json(), ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -81,6 +81,21 @@ TEST(CommandTable, UnknownCommandIsRefusedAndNullableArgumentsAccepted) {
   EXPECT_EQ(*ok, Json(true));
 }
 
+// Regression: a command that threw (an outside answer read without checking its shape)
+// ended the program from the page bridge's detached call.
+TEST(CommandTable, ACommandThatThrowsFailsWithTheExceptionsText) {
+  VirtualClock clock;
+  CommandTable table;
+  table.add("social_get_state", {}, [](Json) -> Task<CommandResult> {
+    const Json row = Json::array();
+    co_return row.value("id", Json());  // throws: value() of an array
+  });
+  CommandResult answer =
+      testing::runToCompletion(clock, table.invoke("social_get_state", Json::object()));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("Unexpected error: ", 0), 0u) << answer.error();
+}
+
 TEST(CommandTable, EventsReachNamedAndCatchAllListenersUntilUnsubscribed) {
   CommandTable table;
   std::vector<std::string> seen;

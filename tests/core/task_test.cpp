@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/one_shot.h"
+#include "core/task_set.h"
 #include "core/virtual_clock.h"
 #include "tests/support/run_task.h"
 
@@ -90,6 +91,49 @@ TEST(Task, ExceptionReachesTheAwaiter) {
     co_return "none";
   };
   EXPECT_EQ(testing::runToCompletion(clock, outer()), "bug");
+}
+
+// Regression: an exception in a detached task ended the program, and one in a background
+// task was dropped without a trace, leaving whatever waited on it waiting for good.
+struct BackendLikeError {
+  std::string message;
+  std::string code;
+};
+
+TEST(Task, NoExceptionLeavesATaskUnhandled) {
+  VirtualClock clock;
+  auto throwsLater = [&clock]() -> Task<void> {
+    co_await sleepFor(clock, 10ms);
+    throw std::runtime_error("bad answer");
+  };
+  auto answersText = [&clock]() -> Task<Result<int>> {
+    co_await sleepFor(clock, 10ms);
+    throw std::runtime_error("bad answer");
+  };
+  auto answersError = []() -> Task<Result<int, BackendLikeError>> {
+    throw std::runtime_error("bad row");
+    co_return 1;
+  };
+
+  Result<int> text = testing::runToCompletion(clock, answersText());
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), "Unexpected error: bad answer");
+  Result<int, BackendLikeError> error = testing::runToCompletion(clock, answersError());
+  ASSERT_FALSE(error.ok());
+  EXPECT_EQ(error.error().message, "Unexpected error: bad row");
+
+  ::testing::internal::CaptureStderr();
+  throwsLater().detach();
+  TaskSet background;
+  background.spawn(throwsLater());
+  clock.advance(10ms);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(background.running(), 0u);
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("[task] unexpected error: bad answer"); at != std::string::npos;
+       at = log.find("[task] unexpected error: bad answer", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 2u) << log;
 }
 
 TEST(OneShot, DeliversAValueSetLaterOrEarlier) {

@@ -1,6 +1,7 @@
-// What the backend sends comes from the network: any realtime message, error answer or
-// session answer must be read without overreads or undefined behaviour, and a session that
-// was read must survive its stored form unchanged.
+// What the backend sends comes from the network: any realtime message, error answer, session
+// answer, table answer or profile row must be read without overreads, exceptions or undefined
+// behaviour; a session that was read must survive its stored form unchanged, and a table
+// answer that was accepted has the shape its query asked for.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,8 @@
 #include "community/auth_session.h"
 #include "community/backend_error.h"
 #include "community/realtime_messages.h"
+#include "community/rest_request.h"
+#include "community/social_identity.h"
 
 namespace {
 
@@ -28,6 +31,30 @@ void readSession(const std::string& text) {
   check(again.has_value() && *again == *session);
 }
 
+bool isRowList(const Json& rows) {
+  if (!rows.is_array()) return false;
+  for (const Json& row : rows)
+    if (!row.is_object()) return false;
+  return true;
+}
+
+// A 2xx table answer in each form a query may ask for, and the profile reader on what passed.
+void readTable(const std::string& text, int status) {
+  using Rows = TableQuery::Rows;
+  for (const Rows rows : {Rows::Many, Rows::Single, Rows::MaybeSingle}) {
+    TableQuery query = select("profiles", "*");
+    query.rows = rows;
+    const BackendResult<Json> answer = tableAnswer(query, HttpResponse{status, {}, text});
+    if (!answer.ok() || answer->is_null()) continue;
+    check(rows == Rows::Many ? isRowList(*answer) : answer->is_object());
+    const Json code = answer->is_object() ? answer->value("friend_code", Json()) : Json();
+    const BackendResult<SocialIdentity> identity = identityFromProfile(*answer, code);
+    if (identity.ok()) (void)toJson(*identity);
+  }
+  const Json any = Json::parse(text, nullptr, false);
+  if (!any.is_discarded()) (void)identityFromProfile(any, any);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)isRejectedToken(error);
   (void)sessionFromStored(text);
   readSession(text);
+  readTable(text, 200 + data[0] % 2);
   return 0;
 }

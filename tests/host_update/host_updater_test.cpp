@@ -42,7 +42,7 @@ TEST(HostUpdaterTest, ALinuxBuildOffersTheNewerPackageAndOpensItsAddress) {
   int restarts = 0;
   const auto settings = resolveUpdateSettings(
       {"https://updates.trovik.invalid/desktop/latest.json", ""},
-      server.url(QStringLiteral("/latest.json")).toString().toStdString().c_str(), nullptr);
+      server.url(QStringLiteral("/latest.json")).toString().toStdString().c_str(), nullptr, log);
   HostUpdater updater(clock, log, settings, "1.4.2", [&] { ++restarts; });
 
   CommandTable table;

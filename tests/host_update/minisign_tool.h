@@ -34,7 +34,7 @@ class MinisignTool {
 
   // The .minisig text of `data` signed with `key`.
   std::string sign(const KeyPair& key, const QByteArray& data, Form form,
-                   const QString& trusted = QStringLiteral("trovik test package")) {
+                   const QString& trusted = QStringLiteral("version:1.5.0 trovik test package")) {
     const QString file = dir_.filePath(QStringLiteral("data-%1").arg(++files_));
     writeFile(file, data);
     QStringList args{QStringLiteral("-S"),

@@ -59,7 +59,9 @@ class QtUpdateChannelTest : public ::testing::Test, private testing::WithQtApp {
     if (manifestUrl.isEmpty()) manifestUrl = server.url(QStringLiteral("/latest.json"));
     channel = std::make_unique<QtUpdateChannel>(
         network, clock, installer,
-        UpdateChannelConfig{manifestUrl, maker.pubBase64(), 10s, 30s, work.path()}, log);
+        UpdateChannelConfig{manifestUrl, maker.pubBase64(), 10s, 30s, work.path(), manifestMax,
+                            packageMax},
+        log);
     return app::UpdateService(
         *channel, {path, "windows-x86_64", "1.4.2"}, [this] { ++restarts; }, log);
   }
@@ -91,6 +93,8 @@ class QtUpdateChannelTest : public ::testing::Test, private testing::WithQtApp {
   QTemporaryDir work;
   std::unique_ptr<QtUpdateChannel> channel;
   int restarts = 0;
+  qint64 manifestMax = qint64{1} << 20;
+  qint64 packageMax = qint64{512} << 20;
   QByteArray package = QByteArray("trovik installer payload ").repeated(20000);  // ~500 KB
 };
 
@@ -147,7 +151,8 @@ TEST_F(QtUpdateChannelTest, GoodPackageReachesTheInstallerWithProgressInOrder) {
     std::vector<app::DownloadEvent> events;
     auto task = channel->installPackage(
         {server.url(QStringLiteral("/pkg.msi")).toString().toStdString(),
-         QByteArray::fromStdString(tool.sign(maker, package, form)).toBase64().toStdString()},
+         QByteArray::fromStdString(tool.sign(maker, package, form)).toBase64().toStdString(),
+         "1.5.0"},
         [&](const app::DownloadEvent& e) { events.push_back(e); });
     task.start();
     ASSERT_TRUE(runUntilDone(task));
@@ -199,6 +204,56 @@ TEST_F(QtUpdateChannelTest, PackageSignedByAnotherKeyIsNeverInstalled) {
   EXPECT_TRUE(installer.installed.empty());
 }
 
+// Regression: the trusted comment was checked but not compared, so a signed older package
+// could be offered as the newer version.
+TEST_F(QtUpdateChannelTest, APackageSignedForAnotherVersionIsNeverInstalled) {
+  for (const char* trusted : {"version:1.4.9", "trovik test package", "version:1.5.0-old"}) {
+    offerRelease("1.5.0", package,
+                 tool.sign(maker, package, Form::Prehashed, QString::fromUtf8(trusted)));
+    auto s = service(app::UpdatePath::InPlace);
+    ASSERT_TRUE(check(s));
+    const auto r = install(s);
+    ASSERT_FALSE(r) << trusted;
+    EXPECT_EQ(r.error(), "update package refused: signed for another version");
+  }
+  EXPECT_TRUE(installer.installed.empty());
+}
+
+// Regression: manifest and package were read whole with no limit, and plain http was
+// accepted from anywhere.
+TEST_F(QtUpdateChannelTest, SizesAreBoundedAndPlainHttpComesOnlyFromThisComputer) {
+  offerRelease("1.5.0", package, tool.sign(maker, package, Form::Prehashed));
+  manifestMax = 100;
+  auto small = service(app::UpdatePath::InPlace);
+  auto fetched = channel->fetchManifest();
+  fetched.start();
+  ASSERT_TRUE(runUntilDone(fetched));
+  const auto large = fetched.result();
+  ASSERT_FALSE(large);
+  EXPECT_EQ(large.error(), "the update manifest is too large");
+
+  manifestMax = qint64{1} << 20;
+  packageMax = 1000;
+  auto s = service(app::UpdatePath::InPlace);
+  ASSERT_TRUE(check(s));
+  const auto tooLarge = install(s);
+  ASSERT_FALSE(tooLarge);
+  EXPECT_EQ(tooLarge.error(), "download failed: the package is larger than 1000 bytes");
+  EXPECT_TRUE(installer.installed.empty());
+
+  auto plain = service(app::UpdatePath::InPlace, QUrl(QStringLiteral("http://updates.example/m")));
+  auto refused = channel->fetchManifest();
+  refused.start();
+  ASSERT_TRUE(runUntilDone(refused));
+  EXPECT_EQ(refused.result().error(), "the update manifest address is not https");
+  auto elsewhere = channel->installPackage(
+      {"http://updates.example/p.msi", tool.sign(maker, package, Form::Prehashed), "1.5.0"},
+      [](const app::DownloadEvent&) {});
+  elsewhere.start();
+  ASSERT_TRUE(runUntilDone(elsewhere));
+  EXPECT_EQ(elsewhere.result().error(), "update package address is not an https address");
+}
+
 TEST_F(QtUpdateChannelTest, PackageAddressesOutsideTheWebAreRefused) {
   QTemporaryDir local;
   const QString path = local.filePath(QStringLiteral("p.msi"));
@@ -208,7 +263,7 @@ TEST_F(QtUpdateChannelTest, PackageAddressesOutsideTheWebAreRefused) {
   f.close();
   auto s = service(app::UpdatePath::InPlace);
   auto task = channel->installPackage({QUrl::fromLocalFile(path).toString().toStdString(),
-                                       tool.sign(maker, package, Form::Prehashed)},
+                                       tool.sign(maker, package, Form::Prehashed), "1.5.0"},
                                       [](const app::DownloadEvent&) {});
   task.start();
   ASSERT_TRUE(runUntilDone(task));
@@ -222,7 +277,7 @@ TEST_F(QtUpdateChannelTest, UnannouncedLengthStartsWithATotalOfZero) {
   std::vector<app::DownloadEvent> events;
   auto task =
       channel->installPackage({server.url(QStringLiteral("/pkg.msi")).toString().toStdString(),
-                               tool.sign(maker, package, Form::Prehashed)},
+                               tool.sign(maker, package, Form::Prehashed), "1.5.0"},
                               [&](const app::DownloadEvent& e) { events.push_back(e); });
   task.start();
   ASSERT_TRUE(runUntilDone(task));

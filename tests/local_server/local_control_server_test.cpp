@@ -11,6 +11,7 @@
 #include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <cstring>
@@ -50,6 +51,20 @@ Reply request(std::uint16_t port, http::verb method, const std::string& target,
   }
   req.prepare_payload();
   http::write(socket, req);
+  boost::beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(socket, buffer, res);
+  Reply r{res.result_int(), res.body(), {}};
+  for (const auto& f : res) r.headers.set(f.name_string(), f.value());
+  return r;
+}
+
+// Bytes sent as they are, and the answer read as HTTP.
+Reply rawRequest(std::uint16_t port, const std::string& bytes) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  socket.connect({asio::ip::make_address("127.0.0.1"), port});
+  asio::write(socket, asio::buffer(bytes));
   boost::beast::flat_buffer buffer;
   http::response<http::string_body> res;
   http::read(socket, buffer, res);
@@ -115,6 +130,10 @@ TEST_F(LocalServerTest, RoutesByMethodAndPathAndCountsOnlyStateReadsAndCommands)
     unsigned status;
     int counted;
   };
+  // Regression: a request line that is not HTTP was closed without a status.
+  const char* const notHttp[] = {"hello\r\n\r\n", "GET /state\r\n\r\n",
+                                 "GET /state HTTP/1.1 more\r\n\r\n",
+                                 "\x16\x03\x01\x02\x01\r\n\r\n"};
   const Row rows[] = {
       {http::verb::options, "/whatever", 204, 0},
       {http::verb::options, "/command", 204, 0},
@@ -146,6 +165,16 @@ TEST_F(LocalServerTest, RoutesByMethodAndPathAndCountsOnlyStateReadsAndCommands)
     if (row.status == 404) {
       EXPECT_EQ(r.json(), Json({{"error", "not found"}}));
     }
+  }
+  for (const char* line : notHttp) {
+    const std::uint64_t before = server->callCount();
+    Reply r = rawRequest(port, line);
+    SCOPED_TRACE(line);
+    EXPECT_EQ(r.status, 400u);
+    EXPECT_EQ(r.json(), Json({{"error", "bad request"}}));
+    EXPECT_EQ(r.headers[http::field::access_control_allow_origin], "*");
+    EXPECT_EQ(r.headers[http::field::content_type], "application/json");
+    EXPECT_EQ(server->callCount(), before);
   }
   EXPECT_TRUE(takeEvents().empty());
 }

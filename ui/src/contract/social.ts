@@ -1,7 +1,7 @@
 // The payloads of the Social view's commands and events (declared in social.json).
 
 export type SocialPane =
-  "not_configured" | "checking" | "gate" | "restore" | "show_code" | "signed_in";
+  "not_configured" | "checking" | "check_failed" | "gate" | "restore" | "show_code" | "signed_in";
 
 export type SocialTab = "leaderboard" | "profile";
 

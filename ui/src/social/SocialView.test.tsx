@@ -35,6 +35,7 @@ const BASE: SocialState = {
 function fakeHost(overrides: Partial<SocialHost> = {}): SocialHost {
   return {
     load: vi.fn(() => Promise.resolve()),
+    retry: vi.fn(),
     turnOn: vi.fn(),
     showRestore: vi.fn(),
     back: vi.fn(),
@@ -88,6 +89,15 @@ describe("SocialView account states", () => {
   it.each([null, { pane: "checking" as const }])("shows the check while %j", (state) => {
     setup(state);
     expect(screen.getByRole("progressbar", { name: "Checking your account…" })).toBeTruthy();
+  });
+
+  it("keeps a stored account whose check failed: its error and a retry, no new account", () => {
+    const { host } = setup({ pane: "check_failed", error: "Network unreachable" });
+    expect(screen.getByRole("heading", { name: "Couldn't check your account" })).toBeTruthy();
+    expect(screen.getByRole("alert").textContent).toBe("Network unreachable");
+    expect(screen.queryByRole("button", { name: "Turn on Social" })).toBeNull();
+    fireEvent.click(button("Try again"));
+    expect(host.retry).toHaveBeenCalledOnce();
   });
 
   it("names both missing settings when not configured", () => {

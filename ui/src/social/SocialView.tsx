@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, type ReactNode, type RefObject } from "react";
 import type { SocialState, SocialTab } from "../contract/social";
+import { CheckFailedPane } from "./CheckFailedPane";
 import { GatePane } from "./GatePane";
 import { LeaderboardPlaceholder } from "./LeaderboardPlaceholder";
 import { LoadingBar } from "./LoadingBar";
@@ -108,6 +109,8 @@ function AccountPane({ state, host }: { state: SocialState | null; host: SocialH
   switch (state.pane) {
     case "not_configured":
       return <NotConfiguredPane />;
+    case "check_failed":
+      return <CheckFailedPane error={error} host={host} />;
     case "gate":
       return <GatePane busy={busy} error={error} host={host} />;
     case "restore":

@@ -9,6 +9,8 @@ import { ask, send } from "../host/commandCalls";
 export interface SocialHost {
   /** Asks for the view's current state and puts it into the page store. */
   load(): Promise<void>;
+  /** Checks the stored session again after a failed check. */
+  retry(): void;
   turnOn(): void;
   showRestore(): void;
   back(): void;
@@ -27,6 +29,7 @@ export interface SocialHost {
 
 export const hostSocial: SocialHost = {
   load: () => invoke<SocialState>("social_get_state").then((social) => updatePageState({ social })),
+  retry: () => send(invoke("social_retry")),
   turnOn: () => send(invoke("social_turn_on")),
   showRestore: () => send(invoke("social_show_restore")),
   back: () => send(invoke("social_back")),
