@@ -19,7 +19,10 @@ insert into public.devices (user_id, device_type, created_at)
 select b.id, case when r = 1 then 'switch2' else 'switchgo' end, now() - interval '100 days'
 from bench.users b, generate_series(1, 2) r;
 
--- Each rig: 90 days of uploads, a few cycles a day, from counters it already had.
+-- Each rig: 90 days of uploads, a few cycles a day, from counters it already had. Loaded
+-- with triggers off (the upload triggers would snapshot today again), then the kept window
+-- rows are computed once, as after any bulk load.
+set session_replication_role = replica;
 insert into public.device_stats_daily (device_id, day, first_cycles, first_seconds, cycles, seconds)
 select d.id, (now() at time zone 'utc')::date - k,
   base + (89 - k) * rate, (base + (89 - k) * rate) * 40,
@@ -28,13 +31,12 @@ from public.devices d
 cross join lateral (select (abs(hashtext(d.id::text)) % 500) as base,
   1 + abs(hashtext(d.id::text || 'r')) % 6 as rate) x
 cross join generate_series(0, 89) k;
--- The rigs' counters as their latest upload left them (without the upload triggers, whose
--- snapshot of today is already there).
-set session_replication_role = replica;
+-- The rigs' counters as their latest upload left them.
 insert into public.device_stats (device_id, total_cycles, total_seconds, updated_at)
 select s.device_id, s.cycles, s.seconds, now() - (abs(hashtext(s.device_id::text)) % 40) * interval '1 day'
 from public.device_stats_daily s where s.day = (now() at time zone 'utc')::date;
 reset session_replication_role;
+select private.rig_window_bases_rebuild();
 
 -- 20 friends each: user n with n+1 ... n+10 (mod 1000), accepted; a few pending requests.
 insert into public.friendships (requester, addressee, status, accepted_at)

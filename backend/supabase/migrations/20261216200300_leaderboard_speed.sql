@@ -74,16 +74,26 @@ create trigger device_stats_daily_bases after insert or update or delete
   on public.device_stats_daily
   for each row execute function private.rig_window_bases_refresh();
 
--- Rigs with snapshots from before this migration.
-insert into private.rig_window_bases (device_id, week_start, week_cycles, week_seconds,
-  month_start, month_cycles, month_seconds, last_day, last_cycles, last_seconds)
-select l.device_id, w.week, wk[1], wk[2], w.month, mo[1], mo[2], l.day, l.cycles, l.seconds
-from (select distinct on (sd.device_id) sd.* from public.device_stats_daily sd
-      order by sd.device_id, sd.day desc) l
-cross join lateral (select date_trunc('week', now() at time zone 'utc')::date as week,
-  date_trunc('month', now() at time zone 'utc')::date as month) w
-cross join lateral (select private.rig_window_base(l.device_id, w.week) as wk,
-  private.rig_window_base(l.device_id, w.month) as mo) x;
+-- Computes every rig's kept row from its snapshots: for the rigs that had snapshots before
+-- this migration, and after loading snapshots in bulk with triggers off.
+create function private.rig_window_bases_rebuild() returns void
+language sql security definer set search_path = ''
+as $$
+  delete from private.rig_window_bases where true;
+  insert into private.rig_window_bases (device_id, week_start, week_cycles, week_seconds,
+    month_start, month_cycles, month_seconds, last_day, last_cycles, last_seconds)
+  select l.device_id, w.week, x.wk[1], x.wk[2], w.month, x.mo[1], x.mo[2], l.day, l.cycles,
+    l.seconds
+  from (select distinct on (sd.device_id) sd.device_id, sd.day, sd.cycles, sd.seconds
+        from public.device_stats_daily sd
+        order by sd.device_id, sd.day desc) l
+  cross join lateral (select date_trunc('week', now() at time zone 'utc')::date as week,
+    date_trunc('month', now() at time zone 'utc')::date as month) w
+  cross join lateral (select private.rig_window_base(l.device_id, w.week) as wk,
+    private.rig_window_base(l.device_id, w.month) as mo) x;
+$$;
+
+select private.rig_window_bases_rebuild();
 
 create or replace function public.get_leaderboard(
   p_window text default 'lifetime',
