@@ -110,7 +110,7 @@ select lives_ok(
   'alice re-requests a name');
 select is((select status from public.name_requests where user_id = :'alice'), 'pending', 'her request waits for review');
 select throws_ok(
-  format('select public.approve_name_request(%L)', :'alice'),
+  format('select public.approve_name_request(%L, ''Alice'')', :'alice'),
   '42501', null, 'a user cannot approve names');
 select throws_ok(
   format('insert into public.name_requests (user_id, requested_name) values (%L, ''Bad!'')
@@ -120,10 +120,10 @@ reset role;
 
 -- The maintainer reviews through the service role.
 select tests.act_as_service();
-select lives_ok(format('select public.approve_name_request(%L)', :'alice'), 'the service role approves a name');
+select lives_ok(format('select public.approve_name_request(%L, ''Alice'')', :'alice'), 'the service role approves a name');
 select throws_ok(
-  format('select public.reject_name_request(%L, ''no'')', :'carol'),
-  'P0002', null, 'rejecting needs a pending request');
+  format('select public.reject_name_request(%L, ''Carol'', ''no'')', :'carol'),
+  'P0001', null, 'rejecting needs a pending request');
 reset role;
 select is((select display_name from public.profiles where id = :'alice'), 'Alice', 'the approved name is the display name');
 select is((select status from public.name_requests where user_id = :'alice'), 'approved', 'the request reads approved');

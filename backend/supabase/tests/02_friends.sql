@@ -49,7 +49,8 @@ select results_eq(
   format('values (%L::uuid, %L::text, ''pending''::text)', :'emil', :'emil_name'),
   'a request by code answers the other user''s name');
 select throws_ok(format('select * from public.request_friend(%L)', :'emil_code'), '23505', null, 'asking twice is refused');
-select throws_ok('select * from public.request_friend(''ZZZZZZZZ'')', 'P0002', null, 'an unknown code is refused');
+select results_eq('select other_id, name, status from public.request_friend(''ZZZZZZZZ'')',
+  $$values (null::uuid, null::text, 'not_found'::text)$$, 'an unknown code answers not_found');
 select throws_ok(format('select * from public.request_friend(%L)', public.my_friend_code()), '22023', null, 'one''s own code is refused');
 select results_eq('select other_id, status, direction from public.list_friends()',
   format('values (%L::uuid, ''pending''::text, ''outgoing''::text)', :'emil'), 'dora sees her outgoing request');

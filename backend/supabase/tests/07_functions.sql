@@ -17,7 +17,7 @@ select set_eq(
     ('remote_create_key(p_name,p_scope,p_hash,p_hint)'), ('remote_revoke_key(p_id)'),
     ('remote_publish_state(p_enabled,p_state)'), ('my_channel()'), ('remote_claim(p_id)'),
     ('remote_finish(p_id,p_ok,p_result,p_error)'),
-    ('approve_name_request(p_user)'), ('reject_name_request(p_user,p_reason)'),
+    ('approve_name_request(p_user,p_name)'), ('reject_name_request(p_user,p_name,p_reason)'),
     ('remote_expire_commands()'), ('remote_count_call(p_user)'), ('rig_api_key_by_hash(p_hash)'),
     ('rig_api_read_state(p_key_id)'), ('rig_api_record_command(p_key_id,p_action,p_args)'),
     ('rig_api_command_outcome(p_id)'), ('rig_api_count_invalid_key(p_address)')$$,

@@ -1,0 +1,143 @@
+#include "community/friends.h"
+
+#include <cctype>
+
+#include "community/accounts.h"
+#include "community/profile_names.h"
+
+namespace trovik::community {
+namespace {
+
+std::string member(const Json& row, const char* name) {
+  auto it = row.find(name);
+  return it != row.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+double number(const Json& row, const char* name) {
+  auto it = row.find(name);
+  return it != row.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+BackendError notAList(const char* what) {
+  return textError(std::string("The ") + what + " answer is not a list.");
+}
+
+}  // namespace
+
+std::string normalizeFriendCode(const std::string& typed) {
+  const auto first = typed.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string::npos) return "";
+  const auto last = typed.find_last_not_of(" \t\n\r\f\v");
+  std::string out = typed.substr(first, last - first + 1);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (out.size() > FRIEND_CODE_LENGTH) out.resize(FRIEND_CODE_LENGTH);
+  return out;
+}
+
+BackendResult<FriendLists> friendListsFromRows(const Json& rows) {
+  if (!rows.is_array()) return fail(notAList("friends"));
+  FriendLists lists;
+  for (const Json& row : rows) {
+    if (!row.is_object()) continue;
+    Friend entry{member(row, "other_id"), member(row, "name"), member(row, "status"),
+                 member(row, "direction")};
+    if (entry.id.empty()) continue;
+    if (entry.status == "accepted" && entry.direction == "outgoing")
+      lists.friends.push_back(std::move(entry));
+    else if (entry.status == "pending" && entry.direction == "incoming")
+      lists.incoming.push_back(std::move(entry));
+    else if (entry.status == "pending" && entry.direction == "outgoing")
+      lists.outgoing.push_back(std::move(entry));
+  }
+  return lists;
+}
+
+Task<BackendResult<FriendLists>> listFriends(Backend& backend) {
+  Json none = Json::object();
+  BackendResult<Json> rows = co_await backend.rpc("list_friends", std::move(none));
+  if (!rows.ok()) co_return fail(rows.error());
+  co_return friendListsFromRows(*rows);
+}
+
+Task<BackendResult<std::string>> requestFriend(Backend& backend, std::string code) {
+  Json params = Json::object();
+  params["p_code"] = normalizeFriendCode(code);
+  BackendResult<Json> rows = co_await backend.rpc("request_friend", std::move(params));
+  if (!rows.ok()) co_return fail(rows.error());
+  const Json first = rows->is_array() && !rows->empty() ? (*rows)[0] : Json();
+  // A code that matched nobody comes back as an answer, so that the backend can count it.
+  if (first.is_object() && member(first, "status") == "not_found")
+    co_return fail(textError(FRIEND_CODE_UNKNOWN));
+  const std::string name = first.is_object() ? member(first, "name") : "";
+  co_return name.empty() ? std::string("Added") : name;
+}
+
+Task<BackendResult<void>> acceptFriend(Backend& backend, std::string userId) {
+  Json params = Json::object();
+  params["p_requester"] = std::move(userId);
+  BackendResult<Json> done = co_await backend.rpc("accept_friend", std::move(params));
+  if (!done.ok()) co_return fail(done.error());
+  co_return BackendResult<void>{};
+}
+
+Task<BackendResult<void>> unfriend(Backend& backend, std::string userId) {
+  Json params = Json::object();
+  params["p_other"] = std::move(userId);
+  BackendResult<Json> done = co_await backend.rpc("unfriend", std::move(params));
+  if (!done.ok()) co_return fail(done.error());
+  co_return BackendResult<void>{};
+}
+
+BackendResult<std::vector<FriendRigRow>> friendRigsFromRows(const Json& rows) {
+  if (!rows.is_array()) return fail(notAList("friends' rigs"));
+  std::vector<FriendRigRow> rigs;
+  for (const Json& row : rows) {
+    if (!row.is_object()) continue;
+    FriendRigRow rig;
+    rig.ownerId = member(row, "owner_id");
+    rig.deviceId = member(row, "device_id");
+    if (rig.ownerId.empty() || rig.deviceId.empty()) continue;
+    rig.ownerName = member(row, "owner_name");
+    rig.deviceType = member(row, "device_type");
+    rig.nickname = member(row, "nickname");
+    rig.updatedAt = member(row, "updated_at");
+    rig.totalCycles = number(row, "total_cycles");
+    rig.totalSeconds = number(row, "total_seconds");
+    if (auto names = row.find("profile_names"); names != row.end() && !names->is_null())
+      rig.profileNames = normalizeProfileNames(*names);
+    rig.shareCode = member(row, "share_code");
+    rigs.push_back(std::move(rig));
+  }
+  return rigs;
+}
+
+Task<BackendResult<std::vector<FriendRigRow>>> listFriendDevices(Backend& backend) {
+  Json none = Json::object();
+  BackendResult<Json> rows = co_await backend.rpc("list_friend_devices", std::move(none));
+  if (!rows.ok()) co_return fail(rows.error());
+  co_return friendRigsFromRows(*rows);
+}
+
+Json toJson(const Friend& entry) {
+  Json j = Json::object();
+  j["id"] = entry.id;
+  j["name"] = entry.name;
+  j["status"] = entry.status;
+  j["direction"] = entry.direction;
+  return j;
+}
+
+Json toJson(const FriendLists& lists) {
+  const auto list = [](const std::vector<Friend>& entries) {
+    Json out = Json::array();
+    for (const Friend& f : entries) out.push_back(toJson(f));
+    return out;
+  };
+  Json j = Json::object();
+  j["friends"] = list(lists.friends);
+  j["incoming"] = list(lists.incoming);
+  j["outgoing"] = list(lists.outgoing);
+  return j;
+}
+
+}  // namespace trovik::community
