@@ -23,8 +23,7 @@ import { BottomNav } from "./BottomNav";
 import { ConnectionChip } from "./ConnectionChip";
 import { DeviceBar, type SheetName } from "./DeviceBar";
 import { ErrorToast } from "./ErrorToast";
-import { LoadingOverlay } from "./LoadingOverlay";
-import { loadingContent } from "./loadingContent";
+import { RigLoadingOverlay } from "./RigLoadingOverlay";
 import { Sheet } from "../primitives/Sheet";
 import { StatsSheet, type RigStats } from "./StatsSheet";
 import { TopNotices } from "./TopNotices";
@@ -137,7 +136,7 @@ export function AppShell() {
       <SeasonalDecorations season={season} reducedMotion={reducedMotion} />
       <AlertsLayer host={alertsHost} onTip={openTipping} />
       <Notices />
-      <Overlay />
+      <RigLoadingOverlay halloween={season.halloween} />
       <Chooser />
       {dialog === "autoConnectInfo" && <AutoConnectInfoDialog onClose={closeDialog} />}
       {dialog === "cleaning" && <CleaningDialog onClose={closeDialog} />}
@@ -172,13 +171,6 @@ function Notices() {
       <ErrorToast error={error} onDismiss={() => void invoke("error_dismiss").catch(report)} />
     </TopNotices>
   );
-}
-
-function Overlay() {
-  const overlay = usePage((s) => s.shell?.overlay ?? null);
-  if (!overlay?.visible) return null;
-  const content = loadingContent(overlay.content, overlay.count, false);
-  return <LoadingOverlay {...content} />;
 }
 
 function Chooser() {
