@@ -28,6 +28,7 @@ import { Sheet } from "../primitives/Sheet";
 import { StatsSheet, type RigStats } from "./StatsSheet";
 import { TopNotices } from "./TopNotices";
 import { useKeyboardHints } from "./useKeyboardHints";
+import { useNavBarRoom } from "./useNavBarRoom";
 import { useLayoutMode } from "../primitives/useLayoutMode";
 import styles from "./AppShell.module.css";
 
@@ -58,6 +59,7 @@ export function AppShell() {
   const navHidden = usePage((s) => s.shell?.navHidden ?? false);
   const view = usePage((s) => s.shell?.view ?? "controller");
   const layout = useLayoutMode(navHidden);
+  useNavBarRoom(layout.navHeight);
   const [sheet, setSheet] = useState<SheetName | null>(null);
   const [dialog, setDialog] = useState<"autoConnectInfo" | "cleaning" | "share" | null>(null);
   const closeDialog = useCallback(() => setDialog(null), []);
