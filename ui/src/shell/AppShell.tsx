@@ -12,7 +12,7 @@ import { AutoConnectInfoDialog } from "../settings/AutoConnectInfoDialog";
 import { AlertsLayer, type AlertsHost } from "../alerts/AlertsLayer";
 import { CatMascot } from "../extras/CatMascot";
 import { ChristmasLights } from "../extras/ChristmasLights";
-import { NavDecorations } from "../extras/NavDecorations";
+import { NavDecorations, ToggleReindeer } from "../extras/NavDecorations";
 import { SeasonalDecorations } from "../extras/SeasonalDecorations";
 import { useActiveEntryCentre } from "../extras/useActiveEntryCentre";
 import { useReducedMotion } from "../extras/useReducedMotion";
@@ -117,6 +117,13 @@ export function AppShell() {
           void invoke("shell_set_nav_hidden", { hidden: !navHidden }).catch(report)
         }
         barRef={navBar}
+        toggleDecoration={
+          <ToggleReindeer
+            christmas={season.christmas}
+            narrow={layout.tight}
+            reducedMotion={reducedMotion}
+          />
+        }
         decorations={
           <>
             <NavDecorations
