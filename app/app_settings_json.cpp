@@ -23,6 +23,8 @@ Json settingsToJson(const AppSettings& s) {
   return {{"autoConnect", s.autoConnect},
           {"lowBatteryEnabled", s.lowBatteryEnabled},
           {"lowBatteryThreshold", s.lowBatteryThreshold},
+          // The levels clampThreshold keeps, so the page's slider offers just those.
+          {"lowBatteryRange", {{"min", LOW_BATTERY_MIN}, {"max", LOW_BATTERY_MAX}}},
           {"lowBatteryDismissed", s.lowBatteryDismissed},
           {"advancedStealth", s.advancedStealth},
           {"nativePromoDismissed", s.nativePromoDismissed},

@@ -115,7 +115,8 @@ void addControllerCommands(CommandTable& commands, ControllerModel& model) {
     if (!slots) co_return fail(slots.error());
     co_return Json{{"code", shareExportCode(m->rig().state(), *slots)}};
   });
-  add(CMD_SHARE_PREVIEW, [](Json args) -> Task<CommandResult> {
+  add(CMD_SHARE_PREVIEW, [m](Json args) -> Task<CommandResult> {
+    m->clearFinishedImport();  // a new preview starts a new import
     const auto profiles = previewShareCode(args["code"].get<std::string>());
     if (!profiles) co_return Json{{"error", profiles.error()}, {"profiles", Json::array()}};
     co_return Json{{"error", nullptr},

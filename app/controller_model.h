@@ -52,6 +52,7 @@ class ControllerModel {
   Task<bool> writeProfile(ProfileWrite write);
   // False while another import runs.
   Task<bool> importProfiles(std::vector<ImportItem> items);
+  void clearFinishedImport() { share_.clearFinished(); }
 
   ControllerRig& rig() { return rig_; }
   rig::TempUnit displayUnit() const { return unit_.unit(); }

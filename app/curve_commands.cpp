@@ -1,5 +1,6 @@
 #include "app/curve_commands.h"
 
+#include "automation/rig_command_set.h"
 #include "rig/curves.h"
 #include "rig/rig_state_json.h"
 
@@ -20,6 +21,8 @@ Task<CommandResult> applyCurve(rig::RigService& rig, Json args) {
   auto points = pointsOf(args);
   if (!points) co_return fail(points.error());
   if (points->empty()) co_return fail("The curve has no points");
+  // Editing goes on while the rig heats; writing waits for the session's end, as for scripts.
+  if (rig.getState().heating) co_return fail(automation::HEATING_LOCK_TEXT);
   rig::Curve limited = rig::limitCurveSlopes(std::move(*points));
   const bool written = co_await rig.setCustomCurve(limited);
   if (!written) co_return fail("The curve could not be written to the rig");

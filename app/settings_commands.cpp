@@ -83,7 +83,11 @@ void AppModel::addSettingsCommands() {
   add(CMD_RIG_SET_DEVICE_NAME, [this](Json args) -> Task<CommandResult> {
     std::string name = deviceNameForRig(args["name"].get<std::string>());
     if (name.empty()) co_return fail("A device name needs at least one character");
-    co_return Json(co_await rig_.setDeviceName(std::move(name)));
+    // The answer is the name as written, so the page shows the host's cut, not its own.
+    const bool written = co_await rig_.setDeviceName(name);
+    if (!written) co_return Json(false);
+    shell_.deviceNameWritten(name);
+    co_return Json(name);
   });
   add(CMD_LIGHTS_OFFER, [this](Json) -> Task<CommandResult> {
     co_return lightsOfferJson(rig::lightsSheetOffer(rig::linkFirmwareDate(rig_.getState())));

@@ -56,6 +56,15 @@ Task<void> ShareImport::importOne(const ImportItem& item) {
   (void)confirmed;
 }
 
+void ShareImport::clearFinished() {
+  if (importing_ || !finished_) return;
+  finished_ = false;
+  done_ = 0;
+  total_ = 0;
+  text_.clear();
+  changed();
+}
+
 void ShareImport::changed() const {
   if (listener_) listener_();
 }

@@ -37,6 +37,9 @@ class ShareImport {
   // Called after every change of the progress.
   void setChangeListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
+  // Forgets a finished import, so the next one can start: a new preview starts a new
+  // import. Nothing changes while one runs.
+  void clearFinished();
   // Yields false at once, writing nothing, while another import runs.
   Task<bool> run(std::vector<ImportItem> items);
   bool importing() const { return importing_; }

@@ -65,6 +65,11 @@ void ShellModel::setNavHidden(bool hidden) {
   publish();
 }
 
+void ShellModel::deviceNameWritten(std::string name) {
+  deviceName_ = std::move(name);
+  publish();
+}
+
 Json ShellModel::toJson() const {
   return {{"view", view_ == View::Social ? "social" : "controller"},
           {"navHidden", prefs_.get(NAV_HIDDEN_KEY) == std::optional<std::string>("1")},

@@ -48,6 +48,8 @@ class ShellModel {
   // Leaving the Social view re-reads the community flag and bumps the refresh counter.
   void setView(View view);
   void setNavHidden(bool hidden);
+  // The rig took this name: the Settings sheet's name field shows it from now on.
+  void deviceNameWritten(std::string name);
 
   bool communityOn() const { return communityOn_; }
   std::int64_t connectionKey() const { return key_.value(); }

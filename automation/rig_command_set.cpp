@@ -31,10 +31,7 @@ Checked<Json> commonChecks(const std::string& action, CommandContext& c) {
   if (c.cleaning()) return refuse("Cleaning assist is running.");
   const bool locked = std::find(std::begin(LOCKED_WHILE_HEATING), std::end(LOCKED_WHILE_HEATING),
                                 action) != std::end(LOCKED_WHILE_HEATING);
-  if (s.heating && locked)
-    return refuse(
-        "The rig is firing. Temps, modes, curves, hold time and profile are locked until the "
-        "session ends.");
+  if (s.heating && locked) return refuse(HEATING_LOCK_TEXT);
   return Json();
 }
 

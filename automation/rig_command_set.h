@@ -48,6 +48,12 @@ class CommandContext {
   virtual RigActions& actions() = 0;
 };
 
+// The refusal of an action locked while the rig heats; the window's own curve "Apply" gets it
+// too.
+inline constexpr const char* HEATING_LOCK_TEXT =
+    "The rig is firing. Temps, modes, curves, hold time and profile are locked until the "
+    "session ends.";
+
 // Actions refused while the rig heats.
 inline constexpr std::string_view LOCKED_WHILE_HEATING[] = {
     "set_temperature", "set_mode", "set_curve", "set_hold_time", "set_profile"};

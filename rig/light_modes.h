@@ -36,17 +36,9 @@ const LightMode* findLightModeByName(std::string_view name);
 // The name of a value, none for values no row has (20–23, anything above 37).
 std::optional<std::string_view> lightModeName(int value);
 
-// Texts of the lights sheet.
-constexpr std::string_view LIGHTS_SOLID_HEADING = "Solid colors";
-constexpr std::string_view LIGHTS_THEMES_HEADING = "Themes";
-constexpr std::string_view LIGHTS_NEEDS_UPDATE_TITLE = "Needs a firmware update";
-constexpr std::string_view LIGHTS_CHRISTMAS_FIRMWARE_NOTE =
-    "Update your rig's firmware in the Dr. Dabber app for the Christmas themes.";
-constexpr std::string_view LIGHTS_NOT_CONNECTED = "Connect a rig to change its lights.";
-
 struct LightSheetRow {
   const LightMode* mode;
-  bool disabled;  // shown with LIGHTS_NEEDS_UPDATE_TITLE, not selectable
+  bool disabled;  // shown dimmed (the page says it needs a firmware update), not selectable
   bool operator==(const LightSheetRow&) const = default;
 };
 

@@ -164,6 +164,9 @@ int main(int argc, char* argv[]) {
   const std::vector<const char*> events = app::pageEvents();
   host::HostShell shell(commands, {events.begin(), events.end()});
   shell.open();
+  // Closing the main window ends the program; quitting also closes the tipping window.
+  QObject::connect(&shell.window(), &host::MainWindow::closed, &app, &QApplication::quit,
+                   Qt::QueuedConnection);
   host::followWindowVisibility(
       shell.window(), [&model](bool visible) { model.alerts().setWindowVisible(visible); });
   // A quit signal ends the program as closing the window does: the window state is saved,

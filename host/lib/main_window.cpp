@@ -59,6 +59,7 @@ WindowState MainWindow::currentState() const {
 void MainWindow::closeEvent(QCloseEvent* event) {
   saveWindowState(stateFolder_, QString::fromLatin1(WINDOW_LABEL), currentState());
   QWebEngineView::closeEvent(event);
+  if (event->isAccepted()) Q_EMIT closed();
 }
 
 }  // namespace trovik::host

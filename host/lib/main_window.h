@@ -18,6 +18,11 @@ class MainWindow final : public QWebEngineView {
   void showRestored();
   WindowState currentState() const;
 
+ Q_SIGNALS:
+  // The user closed the window (after its state was saved): the program ends, whatever
+  // other windows (the tipping widget's) are still open.
+  void closed();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 

@@ -4,7 +4,8 @@
 #include <QUrl>
 
 // The tipping service's addresses, fixed when the program is built (CMake cache values
-// TROVIK_TIP_WIDGET_SCRIPT, TROVIK_TIP_HANDLE, TROVIK_TIP_BUTTON_ID, TROVIK_TIP_PAGE).
+// TROVIK_TIP_WIDGET_SCRIPT, TROVIK_TIP_HANDLE, TROVIK_TIP_BUTTON_ID, TROVIK_TIP_PAGE); the
+// widget script also has a TROVIK_TIP_WIDGET_SCRIPT environment override.
 namespace trovik::host {
 
 struct TippingSettings {

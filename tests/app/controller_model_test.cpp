@@ -181,8 +181,13 @@ TEST(ControllerCommands, ExportedCodeImportsBackIntoChosenSlotsWithProgress) {
           {"importing", false}, {"finished", true}, {"done", 2}, {"total", 2}, {"text", "Done"}}));
   EXPECT_EQ(f.payloadsOf(EVENT_CONTROLLER_STATE).back()["holdDurations"]["5"], 45);
 
+  // A new preview starts a new import: the finished one is cleared, so "Import" is offered.
   const CommandResult bad = f.call(CMD_SHARE_PREVIEW, {{"code", "nope"}, {"celsius", true}});
   EXPECT_EQ((*bad)["error"], "Invalid code — check it was copied correctly");
+  const Json fresh{
+      {"importing", false}, {"finished", false}, {"done", 0}, {"total", 0}, {"text", ""}};
+  EXPECT_EQ(f.payloadsOf(EVENT_SHARE_PROGRESS).back(), fresh);
+  EXPECT_EQ((*f.call(CMD_CONTROLLER_GET_STATE))["share"], fresh);
 }
 
 TEST(ControllerCommands, ProfileWriteReportsProgressAndItsOutcome) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "automation/rig_command_set.h"
 #include "rig/frames.h"
 #include "tests/rig/rig_service_fixture.h"
 
@@ -56,6 +57,14 @@ TEST_F(CurveCommandsTest, ApplyRefusesWhatCannotBeWrittenAndReportsAFailedWrite)
     ASSERT_FALSE(result.ok()) << row.args;
     EXPECT_EQ(result.error().rfind(row.error, 0), 0u) << result.error();
   }
+}
+
+TEST_F(CurveCommandsTest, ApplyIsRefusedWhileTheRigHeatsAsScriptsAreRefused) {
+  linkWithSettings(rig::testing::QA_FIRMWARE, rig::testing::A9{.heating = true});
+  const auto result = call(CMD_CURVE_APPLY, {{"points", points({{400, 0}, {450, 10}})}});
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error(), automation::HEATING_LOCK_TEXT);
+  EXPECT_TRUE(bridge.writtenFrames().empty());
 }
 
 TEST_F(CurveCommandsTest, KeepsTheWorkingCurveAndTheLocksForThePage) {

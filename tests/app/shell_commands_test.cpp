@@ -67,6 +67,7 @@ TEST(ShellCommands, SettingsCommandsWriteThroughTheStoreAndAnnounceTheChange) {
   const Json changed = f.payloadsOf(EVENT_SETTINGS_CHANGED).back();
   EXPECT_EQ(changed["source"], "local");
   EXPECT_EQ(changed["settings"]["lowBatteryThreshold"], 50);
+  EXPECT_EQ(changed["settings"]["lowBatteryRange"], (Json{{"min", 5}, {"max", 50}}));
   EXPECT_EQ(changed["settings"]["lowBatteryDismissed"], false);
 
   const std::vector<std::pair<Json, std::string>> refused{
@@ -129,12 +130,20 @@ TEST(ShellCommands, DeviceNamesAreTrimmedAndCutToTwentyNineCharacters) {
   const std::size_t before = f.ble.count(ble::CMD_WRITE);
   Task<CommandResult> saved =
       f.call(CMD_RIG_SET_DEVICE_NAME, {{"name", "  " + std::string(34, 'e') + "\xc3\xa9  "}});
-  EXPECT_EQ(*f.finish(saved), Json(true));
+  EXPECT_EQ(*f.finish(saved), Json(std::string(29, 'e')));
   const auto frames = f.ble.writtenFrames();
   const auto expected = rig::nameFrames(std::string(29, 'e'));
   ASSERT_EQ(f.ble.count(ble::CMD_WRITE), before + 2);
   EXPECT_EQ(frames[frames.size() - 2], expected[0]);
   EXPECT_EQ(frames.back(), expected[1]);
+
+  // Characters are code points: 30 emoji (60 UTF-16 units) keep 29, and the page is told.
+  std::string emoji;
+  for (int i = 0; i < 30; ++i) emoji += "\xf0\x9f\x99\x82";  // U+1F642
+  const std::string kept = emoji.substr(0, 29 * 4);
+  Task<CommandResult> cut = f.call(CMD_RIG_SET_DEVICE_NAME, {{"name", emoji}});
+  EXPECT_EQ(*f.finish(cut), Json(kept));
+  EXPECT_EQ(lastShell(f)["deviceName"], kept);
 }
 
 TEST(ShellCommands, TheLightsOfferDimsTheChristmasThemesOnOlderFirmware) {

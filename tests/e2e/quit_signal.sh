@@ -2,6 +2,7 @@
 # End to end: SIGTERM to the running program with a rig connected ends it the way closing the
 # window does: exit status 0, the window state saved, and the rig link closed (rig-sim logs
 # "link <address> closed"); and the web engine's start-up parameters were not printed.
+# Then closing the main window ends the program while the tipping window is still open.
 # Usage: tests/e2e/quit_signal.sh [bin folder] [artifacts folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,3 +43,24 @@ grep -q "^link $rig closed" "$E2E_WORK/rig-sim.log" || fail "rig-sim did not see
 # The web engine's start-up parameters stay out of the default output.
 ! grep -q "qt.webenginecontext" "$E2E_WORK/app.log" || fail "the web engine's start-up dump was printed"
 echo "quit on SIGTERM: status 0, window state saved, link closed"
+
+# Closing the main window with the tipping window open ends the program. A stand-in widget
+# script (a data: address, no network) puts up the button the tipping flow presses.
+export TROVIK_TIP_WIDGET_SCRIPT="data:text/javascript,document.body.insertAdjacentHTML(%22beforeend%22,%22%3Cbutton%20id=bmc-wbtn%3ETip%3C/button%3E%22)"
+e2e_start_program
+(cd "$root/ui" && node e2e/tip_window.e2e.mjs "$E2E_DEBUG_PORT") || fail "the tipping window did not open"
+until=$((SECONDS + 20))
+until DISPLAY=":$E2E_DISPLAY" xprop -name "Buy me a dab" WM_NAME >/dev/null 2>&1; do
+  [ "$SECONDS" -lt "$until" ] || fail "no window titled \"Buy me a dab\""
+  sleep 0.2
+done
+DISPLAY=":$E2E_DISPLAY" python3 "$root/tests/e2e/close_window.py" "Trovik Switch Controller"
+until=$((SECONDS + 20))
+while kill -0 "$E2E_APP" 2>/dev/null; do
+  [ "$SECONDS" -lt "$until" ] || fail "the program still runs 20 s after its main window closed"
+  sleep 0.2
+done
+status=0
+wait "$E2E_APP" || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status after the main window closed"
+echo "closing the main window with the tipping window open: the program ends, status 0"

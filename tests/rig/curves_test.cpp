@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "rig/profile_colors.h"
 
 namespace trovik::rig {
 namespace {
@@ -45,18 +44,6 @@ TEST(KeptCurvePoints, DropsPointsBelow250AndKeepsTheFirstSix) {
   EXPECT_EQ(keptCurvePoints(eight),
             (Curve{{400, 0}, {410, 10}, {420, 15}, {430, 20}, {440, 25}, {450, 30}}));
   EXPECT_EQ(withoutPointsBelowMinimum({{249, 0}, {250, 1}}), (Curve{{250, 1}}));
-}
-
-TEST(ProfileColors, SlotsAndFallback) {
-  EXPECT_EQ(profileColor(1).fill, "#a855f7");
-  EXPECT_EQ(profileColor(4).fill, "#f97316");
-  EXPECT_EQ(profileColor(5).text, "#1a1a2e");
-  EXPECT_TRUE(profileColor(5).light());
-  EXPECT_FALSE(profileColor(2).light());
-  for (int other : {0, 6, -1}) {
-    EXPECT_EQ(profileColor(other).fill, "#ff6b35");
-    EXPECT_EQ(profileColor(other).text, "#ffffff");
-  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ import {
   connectReady,
   hasText,
   LAYOUTS,
+  layoutScreenshots,
   LIMIT,
   overlayGone,
   pause,
@@ -176,8 +177,33 @@ async function cleaning(page) {
   check(true, "at 0 the assist sends the stop frame");
   await byRole(page, "button", "Start");
   check(true, "the dialog returns to its idle buttons");
-  await clickButton(page, "Close");
+
+  // Started again, the red "Cancel" stops the assist and closes the dialog.
+  const again = simLogLength(simLog);
+  await clickButton(page, "Start");
+  const cancel = await byRole(page, "button", "Cancel");
+  const red = await cancel.evaluate((el) => getComputedStyle(el).backgroundColor);
+  check(red === "rgb(220, 38, 38)", `"Cancel" is red (${red})`);
+  await layoutScreenshots(page, artifacts, "cleaning-running");
+  await clickButton(page, "Cancel");
+  await until("the C6 stop", async () => framesOf("C6", again).some((f) => f[2] === 0x00));
+  await page.waitForSelector('::-p-aria([name="Cleaning assist"][role="dialog"])', {
+    hidden: true,
+    timeout: LIMIT,
+  });
+  check(true, '"Cancel" stops the assist and closes the dialog');
+  // That was the third finished heating, which brings the one-time support prompt.
+  await byRole(page, "dialog", "support tollivar?");
+  await clickButton(page, "no i hate tollivar");
+  await page.waitForSelector('::-p-aria([name="support tollivar?"][role="dialog"])', {
+    hidden: true,
+    timeout: LIMIT,
+  });
   await page.keyboard.press("Escape");
+  await page.waitForSelector('::-p-aria([name="Close settings"][role="button"])', {
+    hidden: true,
+    timeout: LIMIT,
+  });
 }
 
 async function holdSlider(page) {
@@ -280,6 +306,35 @@ async function share(page) {
   );
   check(!b3.some((f) => [2, 3, 4].includes(f[2])), "slots 2, 3 and 4 are left alone");
   await shot(page, "share-import-done");
+
+  // A new preview starts a new import, and "Import" writes what was previewed even after
+  // the field changed: only P2 of the code, to its own slot.
+  await paste.click({ clickCount: 3 });
+  await page.keyboard.sendCharacter(code);
+  await clickButton(page, "Preview");
+  await byRole(page, "button", "Import");
+  check(true, 'a new preview offers "Import" again');
+  for (const slot of [1, 3, 4, 5]) {
+    const box = await page.waitForSelector(
+      `::-p-xpath(//label[starts-with(normalize-space(.), "P${slot} ")]/input)`,
+      { timeout: LIMIT },
+    );
+    await box.click();
+  }
+  await paste.click({ clickCount: 3 });
+  await page.keyboard.sendCharacter("not a code");
+  const again = simLogLength(simLog);
+  await clickButton(page, "Import");
+  await page.waitForFunction(
+    () => document.querySelector('[role="dialog"] [role="status"]')?.textContent === "Done",
+    { timeout: 30_000 },
+  );
+  const p2 = framesOf("B3", again);
+  check(
+    p2.length > 0 && p2.every((f) => f[2] === 2),
+    "the second import writes the previewed code's P2 to slot 2",
+  );
+  await layoutScreenshots(page, artifacts, "share-reimport-done");
   await clickButton(page, "Close");
 }
 

@@ -43,6 +43,17 @@ try {
     check(has, `${season}: the document carries "${cls}"`);
     check((await endless(page)) === 0, `${season}: no endless animation runs`);
     await page.screenshot({ path: join(artifacts, `season-${season}.png`) });
+    if (season === "christmas") {
+      // A narrow window: the reindeer leaves the snow bank for the bar's hide toggle.
+      await page.setViewport({ width: 420, height: 720 });
+      await pause(500);
+      const onToggle = await page.$$(
+        '[aria-label="Hide the navigation bar"] [data-sprite="trovik-reindeer"]',
+      );
+      check(onToggle.length === 1, "christmas, narrow: the reindeer stands on the hide toggle");
+      await page.screenshot({ path: join(artifacts, "season-christmas-narrow.png") });
+      await page.setViewport({ width: 1280, height: 800 });
+    }
 
     await page.emulateMediaFeatures([{ name: "prefers-reduced-motion", value: "reduce" }]);
     await page.reload();

@@ -122,7 +122,32 @@ async function lightsSheet(page) {
   await page.keyboard.press("Escape");
 }
 
-// Every layout mode: a screenshot, no sideways scrolling, nothing under the navigation bar.
+// The page's controls that, once focused (which scrolls them into view), sit under something
+// else at their centre: the header or the navigation bar, say.
+const coveredWhenFocused = (page) =>
+  page.evaluate(() => {
+    const covered = [];
+    const controls = document.querySelectorAll(
+      "main button, main input, main select, main textarea, main a[href], main [tabindex]",
+    );
+    for (const el of controls) {
+      if (el.disabled || el.tabIndex < 0 || el.getClientRects().length === 0) continue;
+      window.scrollTo(0, 0);
+      el.focus();
+      const r = el.getBoundingClientRect();
+      const x = Math.min(Math.max(r.left + r.width / 2, 0), window.innerWidth - 1);
+      const y = Math.min(Math.max(r.top + r.height / 2, 0), window.innerHeight - 1);
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !(el === hit || el.contains(hit) || hit.contains(el)))
+        covered.push(el.getAttribute("aria-label") || el.textContent.trim() || el.tagName);
+    }
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+    return covered;
+  });
+
+// Every layout mode: a screenshot, no sideways scrolling, nothing under the navigation bar,
+// the header kept on top, and every control clear of the bars once focused.
 async function layoutModes(page) {
   const sizes = [
     [460, 900],
@@ -149,6 +174,16 @@ async function layoutModes(page) {
     });
     check(!fit.sideways, `${width}×${height}: the page does not scroll sideways`);
     check(fit.hidden.length === 0, `${width}×${height}: no control behind the bar (${fit.hidden})`);
+    const header = await page.evaluate(() => {
+      window.scrollTo(0, document.body.scrollHeight);
+      const scrolled = window.scrollY > 0;
+      const top = document.querySelector("header").getBoundingClientRect().top;
+      window.scrollTo(0, 0);
+      return { scrolled, top };
+    });
+    check(!header.scrolled || header.top === 0, `${width}×${height}: the header stays on top`);
+    const covered = await coveredWhenFocused(page);
+    check(covered.length === 0, `${width}×${height}: no focused control is covered (${covered})`);
     await shot(page, `shell-${width}x${height}`);
   }
   await page.setViewport(null);

@@ -37,7 +37,7 @@ export function ConnectScreen() {
           </button>
         ))}
       </div>
-      {connecting && <p className="muted scanning">Scanning…</p>}
+      {connecting && <p className="muted">Scanning…</p>}
     </section>
   );
 }

@@ -34,7 +34,7 @@ export function DeviceChooser({ chooser }: { chooser: ChooserState }) {
         ref={box}
       >
         <h2 id="chooser-title">Available devices</h2>
-        <p className="muted chooser-status" role="status">
+        <p className="muted" role="status">
           {chooser.status}
         </p>
         <ul className="chooser-list">
@@ -45,7 +45,7 @@ export function DeviceChooser({ chooser }: { chooser: ChooserState }) {
                 className="chooser-row"
                 onClick={() => void invoke("chooser_pick", { deviceId: d.deviceId })}
               >
-                <span className="chooser-name">{d.name}</span>
+                <span>{d.name}</span>
                 {d.signal && <span className="chooser-signal">{d.signal}</span>}
               </button>
             </li>

@@ -97,6 +97,7 @@ export interface AppSettings {
   autoConnect: boolean;
   lowBatteryEnabled: boolean;
   lowBatteryThreshold: number;
+  lowBatteryRange: { min: number; max: number };
   lowBatteryDismissed: boolean;
   advancedStealth: boolean;
   nativePromoDismissed: boolean;

@@ -24,12 +24,13 @@ describe("CleaningDialogBody", () => {
     expect(screen.getByRole("button", { name: "Close" })).toBeTruthy();
   });
 
-  it("waits for 200°F, then counts, with Cancel as the only button", () => {
+  it("waits for 200°F, then counts, with Cancel as the only button, which also closes", () => {
     const h = setup({ running: true, phase: "heating", countdown: null, status: null });
     expect(screen.getByRole("status").textContent).toBe("Heating up… waiting for 200°F");
     expect(screen.getAllByRole("button").map((b) => b.textContent)).toEqual(["Cancel"]);
     fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
     expect(h.onCancel).toHaveBeenCalledTimes(1);
+    expect(h.onClose).toHaveBeenCalledTimes(1);
     cleanup();
     setup({ running: true, phase: "counting", countdown: 17, status: null });
     expect(screen.getByRole("status").textContent).toBe("17seconds remaining");

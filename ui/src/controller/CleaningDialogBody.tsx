@@ -9,7 +9,8 @@ export interface CleaningDialogBodyProps {
 }
 
 // The body and buttons of the "Cleaning assist" dialog. While running only "Cancel" ends
-// it; the shell's dialog must not close on Escape or outside clicks then (cleaning.running).
+// it, and closes the dialog; the shell's dialog must not close on Escape or outside clicks
+// then (cleaning.running).
 export function CleaningDialogBody({
   cleaning,
   connected,
@@ -35,7 +36,14 @@ export function CleaningDialogBody({
       )}
       <div>
         {cleaning.running ? (
-          <button type="button" className="danger" onClick={onCancel}>
+          <button
+            type="button"
+            className="danger"
+            onClick={() => {
+              onCancel();
+              onClose();
+            }}
+          >
             Cancel
           </button>
         ) : (

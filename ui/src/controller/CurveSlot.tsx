@@ -38,7 +38,8 @@ export function CurveSlot() {
       profile={rig.profile}
       rigCurve={rig.rigCurve ?? []}
       unit={rig.unit}
-      disabled={rig.heating}
+      disabled={false}
+      applyLocked={rig.heating}
       storedCurve={keeps.workingCurve}
       locks={locks}
       {...callbacks}

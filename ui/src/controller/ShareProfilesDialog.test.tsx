@@ -14,6 +14,7 @@ vi.mock("../host/bridge", () => ({
   },
 }));
 
+import * as bridge from "../host/bridge";
 import { ShareProfilesDialog } from "./ShareProfilesDialog";
 
 afterEach(cleanup);
@@ -31,6 +32,26 @@ describe("ShareProfilesDialog", () => {
     expect(
       (screen.getByRole("textbox", { name: "Paste code here" }) as HTMLInputElement).value,
     ).toBe("abc");
+  });
+
+  it("offers Import again once the host clears a finished import for a new preview", async () => {
+    render(<ShareProfilesDialog onClose={vi.fn()} />);
+    fireEvent.click(screen.getByRole("tab", { name: "Import" }));
+    act(() =>
+      host.progress?.({ importing: false, finished: true, done: 2, total: 2, text: "Done" }),
+    );
+    const invoke = vi.mocked(bridge.invoke);
+    invoke.mockImplementation((name) =>
+      Promise.resolve(
+        name === "share_preview"
+          ? { error: null, profiles: [{ slot: 1, detail: "480°F · Steady · 30s" }] }
+          : [],
+      ),
+    );
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Preview" })));
+    expect(screen.queryByRole("button", { name: "Import" })).toBeNull();
+    act(() => host.progress?.({ importing: false, finished: false, done: 0, total: 0, text: "" }));
+    expect(screen.getByRole("button", { name: "Import" })).toBeTruthy();
   });
 
   it('offers "Close", disabled while an import runs', () => {

@@ -73,7 +73,7 @@ export function ShareProfilesDialog({ onClose }: { onClose: () => void }) {
           invoke<{ code: string }>("share_export", { slots }).then((r) => r.code)
         }
         onPreview={(code) => invoke<SharePreview>("share_preview", { code, celsius })}
-        onImport={(code, targets) => void invoke("share_import", { code, targets }).catch(report)}
+        onImport={(code, targets) => invoke("share_import", { code, targets })}
         onCopy={copyText}
       />
     </ModalDialog>

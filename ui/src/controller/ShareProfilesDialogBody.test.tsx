@@ -18,7 +18,7 @@ const PREVIEW: SharePreview = {
 
 function Harness(props: {
   progress: ShareProgress | null;
-  onImport: (code: string, targets: { slot: number; target: number }[]) => void;
+  onImport: (code: string, targets: { slot: number; target: number }[]) => Promise<unknown>;
   preview: SharePreview;
 }) {
   const [state, setState] = useState<ShareDialogState>({ ...INITIAL_SHARE_DIALOG, tab: "import" });
@@ -38,11 +38,14 @@ function Harness(props: {
 
 describe("ShareProfilesDialogBody import", () => {
   it("previews a code, lets a profile go to another slot and imports the ticked ones", async () => {
-    const onImport = vi.fn();
+    const onImport = vi.fn(() => Promise.resolve(true));
     render(<Harness progress={null} onImport={onImport} preview={PREVIEW} />);
-    fireEvent.change(screen.getByLabelText("Paste code here"), { target: { value: " CODE " } });
+    const field = screen.getByLabelText("Paste code here");
+    fireEvent.change(field, { target: { value: " CODE " } });
     await act(async () => fireEvent.click(screen.getByRole("button", { name: "Preview" })));
     expect(screen.getByText("Profiles found:")).toBeTruthy();
+    // "Import" writes what was previewed, whatever the field holds since.
+    fireEvent.change(field, { target: { value: "SOMETHING ELSE" } });
     const selects = screen.getAllByRole("combobox", { name: "Save to slot:" });
     fireEvent.change(selects[1], { target: { value: "5" } });
     fireEvent.click(screen.getByRole("button", { name: "Import" }));
@@ -56,7 +59,7 @@ describe("ShareProfilesDialogBody import", () => {
     render(
       <Harness
         progress={null}
-        onImport={vi.fn()}
+        onImport={vi.fn(() => Promise.resolve(true))}
         preview={{ error: "Invalid code — check it was copied correctly", profiles: [] }}
       />,
     );
@@ -66,6 +69,14 @@ describe("ShareProfilesDialogBody import", () => {
     );
   });
 
+  it("shows why an import could not start", async () => {
+    const onImport = vi.fn(() => Promise.reject(new Error("An import is already running.")));
+    render(<Harness progress={null} onImport={onImport} preview={PREVIEW} />);
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Preview" })));
+    await act(async () => fireEvent.click(screen.getByRole("button", { name: "Import" })));
+    expect(screen.getByRole("alert").textContent).toBe("An import is already running.");
+  });
+
   it.each([
     [
       { importing: true, finished: false, done: 1, total: 2, text: "Writing profile 5 temp..." },
@@ -73,7 +84,13 @@ describe("ShareProfilesDialogBody import", () => {
     ],
     [{ importing: false, finished: true, done: 2, total: 2, text: "Done" }, "Done"],
   ])("progress %j reads %j", (progress, text) => {
-    render(<Harness progress={progress} onImport={vi.fn()} preview={PREVIEW} />);
+    render(
+      <Harness
+        progress={progress}
+        onImport={vi.fn(() => Promise.resolve(true))}
+        preview={PREVIEW}
+      />,
+    );
     expect(screen.getByRole("status").textContent).toBe(text);
     expect(screen.queryByRole("button", { name: "Import" })).toBeNull();
   });

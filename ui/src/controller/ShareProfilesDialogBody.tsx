@@ -10,7 +10,8 @@ export interface ShareProfilesDialogBodyProps {
   progress: ShareProgress | null;
   onGenerate(slots: number[]): Promise<string>;
   onPreview(code: string): Promise<SharePreview>;
-  onImport(code: string, targets: { slot: number; target: number }[]): void;
+  // Rejects with the text to show when the import could not start.
+  onImport(code: string, targets: { slot: number; target: number }[]): Promise<unknown>;
   onCopy(code: string): Promise<void>;
 }
 
@@ -105,6 +106,7 @@ function ImportTab({
   const importing = progress?.importing ?? false;
   const finished = progress?.finished ?? false;
   const preview = state.preview;
+  const [importError, setImportError] = useState<string | null>(null);
   return (
     <div className={styles.panel}>
       <div className={styles.line}>
@@ -119,8 +121,13 @@ function ImportTab({
         <button
           type="button"
           onClick={() => {
+            const code = state.pasted.trim();
+            setImportError(null);
             onState({ ...state, preview: null });
-            void onPreview(state.pasted.trim()).then((p) => onState(withPreview(state, p)));
+            void onPreview(code).then(
+              (p) => onState(withPreview(state, p, code)),
+              (e: Error) => setImportError(e.message),
+            );
           }}
         >
           Preview
@@ -173,12 +180,22 @@ function ImportTab({
           {!importing && !finished && (
             <button
               type="button"
-              onClick={() => onImport(state.pasted.trim(), importTargets(state))}
+              onClick={() => {
+                setImportError(null);
+                onImport(state.previewed, importTargets(state)).catch((e: Error) =>
+                  setImportError(e.message),
+                );
+              }}
             >
               Import
             </button>
           )}
         </>
+      )}
+      {importError && (
+        <p className={styles.error} role="alert">
+          {importError}
+        </p>
       )}
       {progress && (importing || finished) && <ImportProgress progress={progress} />}
     </div>

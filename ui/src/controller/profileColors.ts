@@ -1,4 +1,4 @@
-// The tint of what belongs to a profile (the same table as the rig link's PROFILE_COLORS).
+// The tint of what belongs to a profile: its fill and the text drawn on it.
 export interface ProfileColor {
   fill: string;
   text: string;

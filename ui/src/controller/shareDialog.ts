@@ -7,6 +7,7 @@ export interface ShareDialogState {
   code: string; // the generated code
   pasted: string;
   preview: SharePreview | null;
+  previewed: string; // the code the preview was made from, which "Import" writes
   importTicked: Record<number, boolean>; // by the profile's own slot
   targets: Record<number, number>; // own slot → target slot
 }
@@ -17,19 +18,24 @@ export const INITIAL_SHARE_DIALOG: ShareDialogState = {
   code: "",
   pasted: "",
   preview: null,
+  previewed: "",
   importTicked: {},
   targets: {},
 };
 
-// A fresh preview ticks every profile found, each going to its own slot.
-export function withPreview(state: ShareDialogState, preview: SharePreview): ShareDialogState {
+// A fresh preview of `code` ticks every profile found, each going to its own slot.
+export function withPreview(
+  state: ShareDialogState,
+  preview: SharePreview,
+  code: string,
+): ShareDialogState {
   const importTicked: Record<number, boolean> = {};
   const targets: Record<number, number> = {};
   for (const p of preview.profiles) {
     importTicked[p.slot] = true;
     targets[p.slot] = p.slot;
   }
-  return { ...state, preview, importTicked, targets };
+  return { ...state, preview, previewed: code, importTicked, targets };
 }
 
 // The {slot, target} pairs of the ticked profiles, in the order found.

@@ -185,6 +185,17 @@ describe("CurveEditor", () => {
     expect(pointNames()).toEqual(["Point 1: 500°F @ Start", "Point 2: 520°F @ 20s"]);
   });
 
+  it("stays editable while the rig heats, with only Apply held back", async () => {
+    const { user } = setup({ applyLocked: true });
+    await open(user);
+    await user.click(screen.getByRole("button", { name: "+ Add point" }));
+    expect(pointNames()).toHaveLength(3);
+    expect(screen.getByRole("button", { name: "Apply to device" })).toHaveProperty(
+      "disabled",
+      true,
+    );
+  });
+
   it("drags a node with the pointer and ignores the pointer when disabled", async () => {
     const { rerender, user } = setup({
       storedCurve: [

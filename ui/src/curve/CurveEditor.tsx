@@ -42,6 +42,9 @@ export interface CurveEditorProps {
   rigCurve: readonly CurvePoint[];
   unit: TempUnit;
   disabled: boolean;
+  // The rig is heating: the curve can be edited, but "Apply to device" waits (the host
+  // refuses curve writes until the session ends).
+  applyLocked?: boolean;
   // The kept working curve as the host read it (curve_get), used when the panel is created.
   storedCurve: unknown;
   // Profiles with the shape locked, as the host keeps them.
@@ -193,7 +196,7 @@ export function CurveEditor(props: CurveEditorProps) {
             <button
               type="button"
               className={styles.primary}
-              disabled={!canApply(state, disabled)}
+              disabled={!canApply(state, disabled || (props.applyLocked ?? false))}
               title={violating.size > 0 ? "Fix rate violations before applying" : undefined}
               onClick={() => props.onApply([...state.curve])}
             >

@@ -108,14 +108,16 @@ export function Sheet({ title, onClose, anchorRef, children }: SheetProps) {
 
 const HEADER_GAP = 8;
 
+// Recomputed on every resize, a height-only one too: the header's height follows the
+// window's (a short window draws a compact header).
 function usePlacement(anchorRef?: RefObject<HTMLElement | null>): SheetPlacement {
-  const { width } = useWindowSize();
+  const { width, height } = useWindowSize();
   const [placement, setPlacement] = useState<SheetPlacement>(() => sheetPlacement(width, 0, 0));
   useLayoutEffect(() => {
     const anchor = anchorRef?.current;
     const rect = anchor?.getBoundingClientRect();
     const header = anchor?.closest("header")?.getBoundingClientRect() ?? rect;
     setPlacement(sheetPlacement(width, rect?.left ?? 0, (header?.bottom ?? 0) + HEADER_GAP));
-  }, [width, anchorRef]);
+  }, [width, height, anchorRef]);
   return placement;
 }

@@ -26,18 +26,15 @@ describe("layoutMode", () => {
 
 describe("layout", () => {
   it.each([
-    // width, height, nav hidden, nav height, tight, tighter, compact header
-    [1280, 800, false, 56, false, false, false],
-    [1280, 800, true, 36, false, false, false],
-    [460, 900, false, 72, true, false, false],
-    [360, 640, false, 72, true, true, false],
-    [800, 1280, false, 60, false, false, false],
-    [900, 480, false, 56, false, false, true],
-    [600, 400, false, 72, true, false, false],
-  ])(
-    "%i × %i, hidden %s: nav %i px, tight %s, tighter %s, compact header %s",
-    (w, h, hidden, nav, tight, tighter, compactHeader) => {
-      expect(layout(w, h, hidden)).toMatchObject({ navHeight: nav, tight, tighter, compactHeader });
-    },
-  );
+    // width, height, nav hidden, nav height, tight, tighter
+    [1280, 800, false, 56, false, false],
+    [1280, 800, true, 36, false, false],
+    [460, 900, false, 72, true, false],
+    [360, 640, false, 72, true, true],
+    [800, 1280, false, 60, false, false],
+    [900, 480, false, 56, false, false],
+    [600, 400, false, 72, true, false],
+  ])("%i × %i, hidden %s: nav %i px, tight %s, tighter %s", (w, h, hidden, nav, tight, tighter) => {
+    expect(layout(w, h, hidden)).toMatchObject({ navHeight: nav, tight, tighter });
+  });
 });

@@ -9,16 +9,6 @@
 export type LayoutMode =
   "wide" | "grid" | "row" | "narrow136" | "narrow108" | "portrait" | "column";
 
-export const LAYOUT_MODES: readonly LayoutMode[] = [
-  "wide",
-  "grid",
-  "row",
-  "narrow136",
-  "narrow108",
-  "portrait",
-  "column",
-];
-
 export function layoutMode(width: number, height: number): LayoutMode {
   const landscape = width > height;
   if (landscape && width >= 760 && height >= 481) return "wide";
@@ -46,8 +36,6 @@ export interface Layout {
   tight: boolean;
   /** Width ≤ 380: everything tightens again. */
   tighter: boolean;
-  /** The 44 px header of short windows from 601 px width. */
-  compactHeader: boolean;
   navHeight: number;
 }
 
@@ -57,7 +45,6 @@ export function layout(width: number, height: number, navHidden: boolean): Layou
     mode,
     tight: width <= 600,
     tighter: width <= 380,
-    compactHeader: mode === "row" && width >= 601,
     navHeight: navBarHeight(width, height, navHidden),
   };
 }

@@ -3,6 +3,8 @@ import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
 import { SettingsSheet } from "./SettingsSheet";
 
+// Until the host's settings arrive the slider offers just the level shown.
+const NO_RANGE = { min: 20, max: 20 };
 const report = (e: Error) => console.error(e.message);
 
 // The "Settings" sheet fed from the store; every change goes to the host.
@@ -29,9 +31,10 @@ export function SettingsPanel({
       autoConnect={settings?.autoConnect ?? false}
       lowBatteryEnabled={settings?.lowBatteryEnabled ?? true}
       lowBatteryThreshold={settings?.lowBatteryThreshold ?? 20}
+      lowBatteryRange={settings?.lowBatteryRange ?? NO_RANGE}
       onHaptic={(on) => void invoke("rig_set_haptic", { on }).catch(report)}
       onAutoOffCommit={(minutes) => void invoke("rig_set_auto_shut_off", { minutes }).catch(report)}
-      onSaveName={(name) => invoke<boolean>("rig_set_device_name", { name })}
+      onSaveName={(name) => invoke<string | false>("rig_set_device_name", { name })}
       onOpenCleaning={onOpenCleaning}
       onAutoConnect={(on) =>
         void invoke<{ showInfo: boolean }>("settings_set_auto_connect", { on }).then(

@@ -17,9 +17,10 @@ function setup(overrides: Partial<SettingsSheetProps> = {}) {
     autoConnect: false,
     lowBatteryEnabled: true,
     lowBatteryThreshold: 20,
+    lowBatteryRange: { min: 5, max: 50 },
     onHaptic: vi.fn(),
     onAutoOffCommit: vi.fn(),
-    onSaveName: vi.fn(() => Promise.resolve(true)),
+    onSaveName: vi.fn((name: string) => Promise.resolve<string | false>(name)),
     onOpenCleaning: vi.fn(),
     onAutoConnect: vi.fn(),
     onAutoConnectInfo: vi.fn(),
@@ -85,28 +86,39 @@ describe("SettingsSheet", () => {
     expect((byRole("slider", "Auto off in minutes") as HTMLInputElement).value).toBe("45");
   });
 
-  it("shows the warning level only while the warning is on and clamps it", () => {
+  it("shows the warning level only while the warning is on, within the host's range", () => {
     const { props, view } = setup();
     expect(screen.getByText("20%")).toBeTruthy();
     fireEvent.change(byRole("slider", "Low battery warning level"), { target: { value: "35" } });
     expect(props.onWarnAt).toHaveBeenCalledWith(35);
     expect(screen.getByText("35%")).toBeTruthy();
+    // The slider's range is the host's.
+    view.rerender(<SettingsSheet {...props} lowBatteryRange={{ min: 10, max: 40 }} />);
+    const slider = byRole("slider", "Low battery warning level") as HTMLInputElement;
+    expect([slider.min, slider.max]).toEqual(["10", "40"]);
     view.rerender(<SettingsSheet {...props} lowBatteryEnabled={false} />);
     expect(screen.queryByRole("slider", { name: "Low battery warning level" })).toBeNull();
   });
 
-  it("cuts a long name to 29 characters while typing and refuses a blank one", () => {
-    setup();
-    fireEvent.change(nameField(), { target: { value: "x".repeat(35) } });
-    expect(nameField().value).toBe("x".repeat(29));
+  it("leaves the cut to the host and then shows the name it wrote; refuses a blank one", async () => {
+    // The host counts code points: 30 emoji are 60 UTF-16 units, of which it keeps 29 emoji.
+    const emoji = "🙂".repeat(30);
+    const written = "🙂".repeat(29);
+    const onSaveName = vi.fn(() => Promise.resolve(written));
+    setup({ onSaveName });
+    fireEvent.change(nameField(), { target: { value: emoji } });
+    expect(nameField().value).toBe(emoji);
+    await act(async () => fireEvent.click(saveButton()));
+    expect(onSaveName).toHaveBeenCalledWith(emoji);
+    expect(nameField().value).toBe(written);
     fireEvent.change(nameField(), { target: { value: "   " } });
     expect(saveButton().disabled).toBe(true);
   });
 
   it("saves the trimmed name: … while saving, Saved for 2 s", async () => {
     vi.useFakeTimers();
-    let finish: (ok: boolean) => void = () => undefined;
-    const onSaveName = vi.fn(() => new Promise<boolean>((resolve) => (finish = resolve)));
+    let finish: (written: string | false) => void = () => undefined;
+    const onSaveName = vi.fn(() => new Promise<string | false>((resolve) => (finish = resolve)));
     setup({ onSaveName });
     fireEvent.change(nameField(), { target: { value: "  Big Rig  " } });
     fireEvent.click(saveButton());
@@ -114,7 +126,7 @@ describe("SettingsSheet", () => {
     expect(saveButton().textContent).toBe("…");
     expect(saveButton().disabled).toBe(true);
     expect(nameField().disabled).toBe(true);
-    await act(async () => finish(true));
+    await act(async () => finish("Big Rig"));
     expect(saveButton().textContent).toBe("Saved");
     act(() => void vi.advanceTimersByTime(1999));
     expect(saveButton().textContent).toBe("Saved");
@@ -123,7 +135,7 @@ describe("SettingsSheet", () => {
   });
 
   it.each([
-    ["resolves false", () => Promise.resolve(false)],
+    ["resolves false", () => Promise.resolve<string | false>(false)],
     ["rejects", () => Promise.reject(new Error("Not connected"))],
   ])("leaves Save as it was when the save %s", async (_how, onSaveName) => {
     setup({ onSaveName });

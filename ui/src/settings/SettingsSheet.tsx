@@ -6,11 +6,8 @@ import { SettingsGroup, SettingsRow } from "./SettingsRow";
 import { Switch } from "./Switch";
 import styles from "./SettingsSheet.module.css";
 
-export const DEVICE_NAME_MAX = 29;
 export const SAVED_SHOWN_MS = 2000;
 export const AUTO_OFF_MAX = 60;
-export const WARN_AT_MIN = 5;
-export const WARN_AT_MAX = 50;
 
 export interface SettingsSheetProps {
   connected: boolean;
@@ -23,11 +20,13 @@ export interface SettingsSheetProps {
   autoConnect: boolean;
   lowBatteryEnabled: boolean;
   lowBatteryThreshold: number;
+  /** The warning levels the host accepts (it clamps every level it stores to them). */
+  lowBatteryRange: { min: number; max: number };
   onHaptic: (on: boolean) => void;
   /** Minutes to send: on slider release and on a committed box value, never while dragging. */
   onAutoOffCommit: (minutes: number) => void;
-  /** Resolves truthy when the rig took the name; false or a rejection is a failure. */
-  onSaveName: (name: string) => Promise<unknown>;
+  /** Answers the name the host wrote (trimmed, cut to the rig's length), or false. */
+  onSaveName: (name: string) => Promise<string | false>;
   onOpenCleaning: () => void;
   onAutoConnect: (on: boolean) => void;
   onAutoConnectInfo: () => void;
@@ -73,7 +72,11 @@ export function SettingsSheet(props: SettingsSheetProps) {
           label="Low battery warning"
           below={
             props.lowBatteryEnabled && (
-              <WarnAt threshold={props.lowBatteryThreshold} onWarnAt={props.onWarnAt} />
+              <WarnAt
+                threshold={props.lowBatteryThreshold}
+                range={props.lowBatteryRange}
+                onWarnAt={props.onWarnAt}
+              />
             )
           }
         >
@@ -88,21 +91,19 @@ export function SettingsSheet(props: SettingsSheetProps) {
   );
 }
 
-export function clampWarnAt(v: number): number {
-  return Math.min(WARN_AT_MAX, Math.max(WARN_AT_MIN, Math.round(v)));
-}
-
 interface WarnAtProps {
   threshold: number;
+  range: { min: number; max: number };
   onWarnAt: (percent: number) => void;
 }
 
-// The warning level is shown at once while it moves, and each new level is handed on.
-function WarnAt({ threshold, onWarnAt }: WarnAtProps) {
+// The warning level is shown at once while it moves, and each new level is handed on; the
+// slider keeps it within the host's range.
+function WarnAt({ threshold, range, onWarnAt }: WarnAtProps) {
   const [shown, setShown] = useState(threshold);
   useEffect(() => setShown(threshold), [threshold]);
   const change = (v: number) => {
-    const level = clampWarnAt(v);
+    const level = Math.round(v);
     setShown(level);
     if (level !== shown) onWarnAt(level);
   };
@@ -114,8 +115,8 @@ function WarnAt({ threshold, onWarnAt }: WarnAtProps) {
       </div>
       <ReleaseSlider
         value={shown}
-        min={WARN_AT_MIN}
-        max={WARN_AT_MAX}
+        min={range.min}
+        max={range.max}
         step={5}
         label="Low battery warning level"
         onInput={change}
@@ -198,8 +199,11 @@ function DeviceNameRow({
       setStatus(ok ? "saved" : "idle");
       if (ok) savedTimer.current = setTimeout(() => setStatus("idle"), SAVED_SHOWN_MS);
     };
-    onSaveName(trimmed.slice(0, DEVICE_NAME_MAX)).then(
-      (result) => done(result !== false),
+    onSaveName(trimmed).then(
+      (written) => {
+        if (written !== false && alive.current) name.setValue(written);
+        done(written !== false);
+      },
       () => done(false),
     );
   };
@@ -215,10 +219,9 @@ function DeviceNameRow({
             type="text"
             aria-label="Device name"
             placeholder="Name your device"
-            maxLength={DEVICE_NAME_MAX}
             value={name.value}
             disabled={saving}
-            onChange={(e) => name.setValue(e.target.value.slice(0, DEVICE_NAME_MAX))}
+            onChange={(e) => name.setValue(e.target.value)}
             {...entry}
           />
           <button

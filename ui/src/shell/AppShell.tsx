@@ -12,7 +12,7 @@ import { AutoConnectInfoDialog } from "../settings/AutoConnectInfoDialog";
 import { AlertsLayer, type AlertsHost } from "../alerts/AlertsLayer";
 import { CatMascot } from "../extras/CatMascot";
 import { ChristmasLights } from "../extras/ChristmasLights";
-import { NavDecorations } from "../extras/NavDecorations";
+import { NavDecorations, ToggleReindeer } from "../extras/NavDecorations";
 import { SeasonalDecorations } from "../extras/SeasonalDecorations";
 import { useActiveEntryCentre } from "../extras/useActiveEntryCentre";
 import { useReducedMotion } from "../extras/useReducedMotion";
@@ -23,12 +23,12 @@ import { BottomNav } from "./BottomNav";
 import { ConnectionChip } from "./ConnectionChip";
 import { DeviceBar, type SheetName } from "./DeviceBar";
 import { ErrorToast } from "./ErrorToast";
-import { LoadingOverlay } from "./LoadingOverlay";
-import { loadingContent } from "./loadingContent";
+import { RigLoadingOverlay } from "./RigLoadingOverlay";
 import { Sheet } from "../primitives/Sheet";
 import { StatsSheet, type RigStats } from "./StatsSheet";
 import { TopNotices } from "./TopNotices";
 import { useKeyboardHints } from "./useKeyboardHints";
+import { useNavBarRoom } from "./useNavBarRoom";
 import { useLayoutMode } from "../primitives/useLayoutMode";
 import styles from "./AppShell.module.css";
 
@@ -59,6 +59,7 @@ export function AppShell() {
   const navHidden = usePage((s) => s.shell?.navHidden ?? false);
   const view = usePage((s) => s.shell?.view ?? "controller");
   const layout = useLayoutMode(navHidden);
+  useNavBarRoom(layout.navHeight);
   const [sheet, setSheet] = useState<SheetName | null>(null);
   const [dialog, setDialog] = useState<"autoConnectInfo" | "cleaning" | "share" | null>(null);
   const closeDialog = useCallback(() => setDialog(null), []);
@@ -116,6 +117,13 @@ export function AppShell() {
           void invoke("shell_set_nav_hidden", { hidden: !navHidden }).catch(report)
         }
         barRef={navBar}
+        toggleDecoration={
+          <ToggleReindeer
+            christmas={season.christmas}
+            narrow={layout.tight}
+            reducedMotion={reducedMotion}
+          />
+        }
         decorations={
           <>
             <NavDecorations
@@ -137,7 +145,7 @@ export function AppShell() {
       <SeasonalDecorations season={season} reducedMotion={reducedMotion} />
       <AlertsLayer host={alertsHost} onTip={openTipping} />
       <Notices />
-      <Overlay />
+      <RigLoadingOverlay halloween={season.halloween} />
       <Chooser />
       {dialog === "autoConnectInfo" && <AutoConnectInfoDialog onClose={closeDialog} />}
       {dialog === "cleaning" && <CleaningDialog onClose={closeDialog} />}
@@ -172,13 +180,6 @@ function Notices() {
       <ErrorToast error={error} onDismiss={() => void invoke("error_dismiss").catch(report)} />
     </TopNotices>
   );
-}
-
-function Overlay() {
-  const overlay = usePage((s) => s.shell?.overlay ?? null);
-  if (!overlay?.visible) return null;
-  const content = loadingContent(overlay.content, overlay.count, false);
-  return <LoadingOverlay {...content} />;
 }
 
 function Chooser() {

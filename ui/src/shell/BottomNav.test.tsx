@@ -58,6 +58,23 @@ describe("BottomNav", () => {
     expect(onToggleHidden).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    [false, 1],
+    [true, 0],
+  ])("draws the toggle's decoration on the toggle (bar hidden %s: %i)", (hidden, count) => {
+    render(
+      <BottomNav
+        view="controller"
+        hidden={hidden}
+        onNavigate={vi.fn()}
+        onToggleHidden={vi.fn()}
+        toggleDecoration={<span data-sprite="trovik-reindeer" />}
+      />,
+    );
+    const toggle = screen.getByRole("button", { name: /navigation bar/ });
+    expect(toggle.querySelectorAll('[data-sprite="trovik-reindeer"]')).toHaveLength(count);
+  });
+
   it("takes the entries out of reach while hidden", () => {
     setup("controller", true);
     expect(screen.queryByRole("button", { name: "Controller" })).toBeNull();

@@ -13,6 +13,8 @@ export interface BottomNavProps {
   onToggleHidden: () => void;
   /** Mascot and seasonal bar decorations; not drawn while the bar is hidden. */
   decorations?: ReactNode;
+  /** Drawn on the hide toggle (the reindeer of narrow windows); not while the bar is hidden. */
+  toggleDecoration?: ReactNode;
   /** The bar holding the entries (the mascot measures the active entry in it). */
   barRef?: Ref<HTMLDivElement>;
 }
@@ -25,6 +27,7 @@ export function BottomNav({
   hidden,
   onToggleHidden,
   decorations,
+  toggleDecoration,
   barRef,
 }: BottomNavProps) {
   const go = (target: View) => {
@@ -66,6 +69,7 @@ export function BottomNav({
         onClick={onToggleHidden}
       >
         {hidden ? "▴" : "▾"}
+        {!hidden && toggleDecoration}
       </button>
     </nav>
   );

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { useRef, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LoadingOverlay } from "./LoadingOverlay";
@@ -103,5 +103,27 @@ describe("Sheet", () => {
     expect(panel.style.left).toBe("240px");
     expect(panel.style.top).toBe("64px");
     expect(panel.style.width).toBe("380px");
+  });
+
+  it("moves with the header when only the window's height changes", () => {
+    window.innerWidth = 1280;
+    window.innerHeight = 800;
+    let headerBottom = 56;
+    vi.spyOn(HTMLElement.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return (
+        this.tagName === "HEADER" ? { left: 0, bottom: headerBottom } : { left: 240, bottom: 48 }
+      ) as DOMRect;
+    });
+    render(<Harness />);
+    expect(sheet()!.style.top).toBe("64px");
+    // A short window draws the compact header.
+    headerBottom = 44;
+    act(() => {
+      window.innerHeight = 480;
+      window.dispatchEvent(new Event("resize"));
+    });
+    expect(sheet()!.style.top).toBe("52px");
   });
 });

@@ -5,6 +5,8 @@ import { ActivityNotice } from "./ActivityNotice";
 import { ErrorScreen } from "./ErrorScreen";
 import { ErrorToast } from "./ErrorToast";
 import { LoadingOverlay } from "./LoadingOverlay";
+import { RigLoadingOverlay } from "./RigLoadingOverlay";
+import { updatePageState } from "../host/store";
 
 afterEach(() => {
   cleanup();
@@ -44,6 +46,29 @@ describe("LoadingOverlay", () => {
     expect(
       screen.getByRole("progressbar", { name: "Connecting…" }).hasAttribute("aria-valuenow"),
     ).toBe(false);
+  });
+});
+
+describe("RigLoadingOverlay", () => {
+  const shell = {
+    view: "controller",
+    navHidden: false,
+    connectionKey: 1,
+    overlay: { visible: true, content: "loading", count: 3 },
+    deviceName: null,
+    communityOn: false,
+    communityRefresh: 0,
+  } as const;
+
+  it.each([
+    [false, "Loading profiles"],
+    [true, "Brewing…"],
+  ])("draws the host's overlay (Halloween %s: %s)", (halloween, title) => {
+    updatePageState({ shell });
+    render(<RigLoadingOverlay halloween={halloween} />);
+    const bar = screen.getByRole("progressbar", { name: title });
+    expect(bar.getAttribute("aria-valuenow")).toBe("60");
+    updatePageState({ shell: null });
   });
 });
 
