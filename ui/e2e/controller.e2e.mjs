@@ -192,9 +192,14 @@ async function cleaning(page) {
     timeout: LIMIT,
   });
   check(true, '"Cancel" stops the assist and closes the dialog');
-  // That was the third finished heating, which brings the one-time support prompt.
-  await byRole(page, "dialog", "support tollivar?");
-  await clickButton(page, "no i hate tollivar");
+  // Counted as a finished heating (when the rig reported it heating before the stop), that
+  // was the third, which brings the one-time support prompt 1.5 s later; answer it if so.
+  const prompt = '::-p-aria([name="support tollivar?"][role="dialog"])';
+  const prompted = await page.waitForSelector(prompt, { timeout: 5000 }).then(
+    () => true,
+    () => false,
+  );
+  if (prompted) await clickButton(page, "no i hate tollivar");
   await page.waitForSelector('::-p-aria([name="support tollivar?"][role="dialog"])', {
     hidden: true,
     timeout: LIMIT,

@@ -376,7 +376,14 @@ describe("hostile clients", () => {
           body,
           headers: { "Content-Type": "application/json" },
           duplex: "half",
-        } as RequestInit);
+        } as RequestInit).catch((e: Error) => e);
+        // The server answers 413 and closes without reading the rest, so a client still
+        // sending may see the connection end before it reads the answer.
+        if (res instanceof Error) {
+          const code = (res.cause as { code?: string } | undefined)?.code;
+          assert.ok(code === "EPIPE" || code === "ECONNRESET", `${path}: ${res.message} ${code}`);
+          continue;
+        }
         assert.equal(res.status, 413, path);
         assert.equal((await restErrorShape(res)).code, "PGRST413");
       }
