@@ -150,7 +150,7 @@ class RealtimeChannel {
   // Joins; after a dropped socket or a refused join the client tries again by itself, with
   // backoff, for as long as the channel lives. Resolves once the server confirmed the join
   // (and, with inserts, that the change feed is ready), or with the reason this attempt
-  // failed; later joins are announced through the spec's onJoined.
+  // failed; later joins are announced through the channel description's onJoined.
   virtual Task<BackendResult<void>> subscribe() = 0;
   // Sends one broadcast message on the joined channel (without acknowledgement); fails
   // when the channel is not joined at the moment.
