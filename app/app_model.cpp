@@ -93,10 +93,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   registerRemotePaneCommands(commands_, remotePane_);
   registerSettingsSyncCommands(commands_, settingsSync_);
   accounts_.setSettingsPush([this] { return settingsSync_.pushNow(); });
-  social_.setSignedOutListener([this] {
-    community::clearSyncState(prefs_);
-    settingsSync_.signedOut();
-  });
+  social_.setSignedOutListener([this] { community::clearSyncState(prefs_); });
 }
 
 void AppModel::start() {

@@ -45,7 +45,11 @@ SettingsSync::SettingsSync(Clock& clock, community::Backend& backend, AppSetting
       quiet_(clock, {.enabled = [this] { return hooks_.enabled(); },
                      .push = [this](const AppSettings&) { wantUpload(); }}),
       retry_(clock),
-      pending_(prefs.get(SETTINGS_PENDING_KEY).has_value()) {}
+      pending_(prefs.get(SETTINGS_PENDING_KEY).has_value()) {
+  userChanges_ = backend.onUserChanged([this](const std::optional<community::AuthUser>& user) {
+    if (!user) signedOut();
+  });
+}
 
 void SettingsSync::settingsChanged(const AppSettings& settings, SettingsSource source) {
   if (source == SettingsSource::Local && hooks_.enabled()) {

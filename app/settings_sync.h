@@ -12,6 +12,7 @@
 #include "core/clock.h"
 #include "core/log.h"
 #include "core/preference_store.h"
+#include "core/subscription.h"
 #include "core/task_set.h"
 
 namespace trovik::app {
@@ -51,7 +52,8 @@ class SettingsSync {
   void communityChanged(bool on, std::int64_t refresh);
   // Sends the current settings at once (settings sync was just turned on).
   Task<community::BackendResult<void>> pushNow();
-  // This device signed out: nothing of the old account is sent or applied any more.
+  // The account's session ended (signed out here, or the session died): nothing of the old
+  // account is sent or applied any more. Follows the backend's signed-in user by itself.
   void signedOut();
 
   bool pending() const { return pending_; }
@@ -87,6 +89,7 @@ class SettingsSync {
   // Counts sign-outs: work of the account before is dropped when it answers.
   std::uint64_t account_ = 0;
   std::optional<std::string> error_;
+  Subscription userChanges_;
   TaskSet tasks_;  // last: destroyed first, so no run outlives the members above
 };
 

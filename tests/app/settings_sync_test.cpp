@@ -194,15 +194,16 @@ TEST(SettingsSync, ABadlyShapedRowIsShownAndChangesNothing) {
 TEST(SettingsSync, AfterSignOutNothingOfTheOldAccountIsSentOrApplied) {
   SyncFixture f;
   f.store.write(AppSetting::AdvancedStealth, true);
-  f.sync.signedOut();
+  f.backend.setUser(std::nullopt);
   f.clock.advance(SettingsSync::RETRY);
   EXPECT_TRUE(f.uploads.empty());
   EXPECT_FALSE(f.prefs.get(SETTINGS_PENDING_KEY).has_value());
 
+  f.backend.setUser(community::AuthUser{"u-1", ""});
   f.row = {{"low_battery_threshold", 45}};
   f.backend.held.insert("app_settings");
   f.sync.communityChanged(true, 0);
-  f.sync.signedOut();
+  f.backend.setUser(std::nullopt);
   ASSERT_TRUE(f.backend.releaseOne());
   EXPECT_EQ(f.store.read().lowBatteryThreshold, LOW_BATTERY_DEFAULT);
 }
