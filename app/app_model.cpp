@@ -6,7 +6,9 @@
 #include "app/curve_commands.h"
 #include "app/page_contract.h"
 #include "app/remote_pane_commands.h"
+#include "app/settings_sync_commands.h"
 #include "app/social_commands.h"
+#include "community/sync_state.h"
 #include "rig/rig_state_json.h"
 
 namespace trovik::app {
@@ -51,17 +53,20 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
              {.connecting = [this] { return flow_.connecting(); },
               .readCommunityOn = [this] { return readCommunityOn(prefs_); },
               .setCommunityOn = [this](bool on) { hub_.setCommunityOn(on); },
-              .changed = [this](const Json& state) { commands_.emit(EVENT_SHELL_STATE, state); }}),
-      settingsPush_(clock, {.enabled =
-                                [this] {
-                                  return shell_.communityOn() &&
-                                         prefs_.get(SETTINGS_SYNC_KEY) ==
-                                             std::optional<std::string>("1");
-                                },
-                            .push =
-                                [this](const AppSettings& s) {
-                                  if (pushSettings_) pushSettings_(s);
-                                }}),
+              .changed =
+                  [this](const Json& state) {
+                    commands_.emit(EVENT_SHELL_STATE, state);
+                    settingsSync_.communityChanged(shell_.communityOn(), shell_.communityRefresh());
+                  }}),
+      settingsSync_(
+          clock, community.backend, settings_, prefs, log,
+          {.enabled =
+               [this] {
+                 return shell_.communityOn() &&
+                        prefs_.get(SETTINGS_SYNC_KEY) == std::optional<std::string>("1");
+               },
+           .changed =
+               [this] { commands_.emit(EVENT_SETTINGS_SYNC_STATE, settingsSync_.toJson()); }}),
       social_(prefs, community.backend, accounts_),
       remotePane_({clock, commands, prefs, random, flags_, remote_}) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
@@ -87,13 +92,16 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   social_.setBeforeSignOut([this]() -> Task<void> { co_await hub_.endRemoteBeforeSignOut(); });
   registerSocialCommands(commands_, social_);
   registerRemotePaneCommands(commands_, remotePane_);
+  registerSettingsSyncCommands(commands_, settingsSync_);
+  accounts_.setSettingsPush([this] { return settingsSync_.pushNow(); });
+  social_.setSignedOutListener([this] { community::clearSyncState(prefs_); });
 }
 
 void AppModel::start() {
   followAutoConnect(settings_.read().autoConnect);
   settingsChanges_ = settings_.subscribe([this](const AppSettings& s, SettingsSource source) {
     followAutoConnect(s.autoConnect);
-    settingsPush_.changed(s, source);
+    settingsSync_.settingsChanged(s, source);
     commands_.emit(EVENT_SETTINGS_CHANGED,
                    {{"settings", settingsToJson(s)},
                     {"source", source == SettingsSource::Remote ? "remote" : "local"}});

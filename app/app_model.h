@@ -9,7 +9,7 @@
 #include "app/hold_durations.h"
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
-#include "app/settings_push.h"
+#include "app/settings_sync.h"
 #include "app/shell_model.h"
 #include "app/social_model.h"
 #include "automation/automation_flags.h"
@@ -59,11 +59,6 @@ class AppModel {
   // As the program ends: the automation channels stop, and the backend hears that remote
   // control is no longer live here.
   Task<void> shutdown() { return hub_.shutdown(); }
-  // Where local settings changes go once quiet for 1.5 s, while community features and
-  // settings sync are on: the community account's settings row.
-  void setSettingsPusher(std::function<void(const AppSettings&)> push) {
-    pushSettings_ = std::move(push);
-  }
   automation::AutomationHub& hub() { return hub_; }
   AlertsModel& alerts() { return alerts_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
@@ -93,8 +88,8 @@ class AppModel {
   automation::AutomationHub hub_;
   AlertsModel alerts_;
   ShellModel shell_;
-  std::function<void(const AppSettings&)> pushSettings_;
-  SettingsPush settingsPush_;
+  // The app settings follow the community account's settings row.
+  SettingsSync settingsSync_;
   SocialModel social_;
   RemotePaneModel remotePane_;
   std::optional<bool> autoConnectFollowed_;

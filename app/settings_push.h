@@ -21,6 +21,8 @@ class SettingsPush {
   SettingsPush(Clock& clock, Hooks hooks) : timer_(clock), hooks_(std::move(hooks)) {}
 
   void changed(const AppSettings& settings, SettingsSource source);
+  // Drops a send that waits for the quiet time.
+  void cancel() { timer_.cancel(); }
 
  private:
   Timer timer_;

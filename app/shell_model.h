@@ -52,6 +52,8 @@ class ShellModel {
   void deviceNameWritten(std::string name);
 
   bool communityOn() const { return communityOn_; }
+  // Moves each time the Social view is left; community data is loaded again then.
+  std::int64_t communityRefresh() const { return communityRefresh_; }
   std::int64_t connectionKey() const { return key_.value(); }
   // {view, navHidden, connectionKey, overlay, deviceName, communityOn, communityRefresh}.
   Json toJson() const;

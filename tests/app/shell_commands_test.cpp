@@ -172,16 +172,19 @@ TEST(ShellCommands, TheLightsOfferDimsTheChristmasThemesOnOlderFirmware) {
 TEST(ShellCommands, LocalSettingsReachTheAccountOnlyWithCommunityAndSettingsSyncOn) {
   for (const bool sync : {true, false}) {
     AppModelFixture f;
-    std::vector<AppSettings> pushed;
-    f.model.setSettingsPusher([&](const AppSettings& s) { pushed.push_back(s); });
+    f.backend.user = community::AuthUser{"u-1", ""};
     f.prefs.set("switch2_social_enabled", "1");
     f.prefs.set("switch2_social_settings_sync", sync ? "1" : "0");
     f.model.start();
     ASSERT_TRUE(f.callNow(CMD_SETTINGS_SET_WARN_AT, {{"percent", 35}}).ok());
     f.clock.advance(SettingsPush::QUIET);
+    std::vector<Json> pushed;
+    for (const auto& q : f.backend.queriesOf("app_settings"))
+      if (q.verb == community::TableQuery::Verb::Upsert) pushed.push_back(q.body);
     ASSERT_EQ(pushed.size(), sync ? 1u : 0u);
     if (sync) {
-      EXPECT_EQ(pushed[0].lowBatteryThreshold, 35);
+      EXPECT_EQ(pushed[0]["low_battery_threshold"], 35);
+      EXPECT_EQ(pushed[0]["user_id"], "u-1");
     }
   }
 }

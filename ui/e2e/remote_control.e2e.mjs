@@ -5,7 +5,9 @@
 // with the key's name and the command list says "Done". The realtime socket is then cut and
 // the next command still arrives. Program B signs in to the same account with the code; of
 // the commands sent while both listen, each runs exactly once, on one of the two rigs.
-// Last, B changes a privacy switch and deletes the account; the backend's rows follow.
+// Settings sync: A turns it on and Advanced Stealth with it; B has Advanced Stealth on after
+// leaving the Social view. Last, B changes a privacy switch and deletes the account; the
+// backend's rows follow.
 // Usage: node e2e/remote_control.e2e.mjs <port A> <rig-sim log A> <port B> <rig-sim log B>
 //        <artifacts> <backend URL> <socket cutter pid> <service key>
 import { join } from "node:path";
@@ -25,6 +27,7 @@ import {
   simLogLength,
   until,
 } from "./window.mjs";
+import { stealthCameDown, turnOnSettingsSync, turnOnStealth } from "./settings_sync.mjs";
 
 const [portA, logA, portB, logB, artifacts, backendUrl, cutterPid, serviceKey] =
   process.argv.slice(2);
@@ -143,6 +146,12 @@ try {
   );
   await until("rig-sim's B3 for 430 °F", async () => targets(logA, from).includes(430));
 
+  // Settings sync: A keeps its app settings on the account and turns Advanced Stealth on.
+  await openSocial(a);
+  await turnOnSettingsSync(a, artifacts, backendUrl, serviceKey);
+  await clickButton(a, "Back to controller");
+  await turnOnStealth(a, backendUrl, serviceKey);
+
   // Program B signs in with the same code and listens too.
   const b = await appPage(browserB);
   await connectRig(b, "Trovik E2E B");
@@ -158,6 +167,7 @@ try {
   await allowCloud(b);
   await clickButton(b, "Back to controller");
   await pause(1500);
+  await stealthCameDown(b, artifacts);
 
   // Six commands while both listen: each runs once, on exactly one rig.
   const fromA = simLogLength(logA);

@@ -12,6 +12,8 @@ import remote from "./remote.json";
 import type { RemoteState } from "./remote";
 import social from "./social.json";
 import type { SocialState } from "./social";
+import settingsSync from "./settings_sync.json";
+import type { SettingsSyncState } from "./settingsSync";
 
 // Every declaration file's commands and events, merged.
 type Commands = typeof shell.commands &
@@ -20,14 +22,16 @@ type Commands = typeof shell.commands &
   typeof alerts.commands &
   typeof extras.commands &
   typeof social.commands &
-  typeof remote.commands;
+  typeof remote.commands &
+  typeof settingsSync.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
   typeof alerts.events &
   typeof extras.events &
   typeof social.events &
-  typeof remote.events;
+  typeof remote.events &
+  typeof settingsSync.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -132,4 +136,5 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "profile:progress": { profile: number; text: string };
   "social:state": SocialState;
   "remote:state": RemoteState;
+  "settings_sync:state": SettingsSyncState;
 }

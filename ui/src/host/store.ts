@@ -15,6 +15,7 @@ import type {
 import type { ControllerState } from "../contract/controller";
 import type { RemoteState } from "../contract/remote";
 import type { SocialState } from "../contract/social";
+import type { SettingsSyncState } from "../contract/settingsSync";
 import { invoke, listen } from "./bridge";
 
 export interface PageState {
@@ -27,6 +28,7 @@ export interface PageState {
   controller: ControllerState | null;
   social: SocialState | null;
   remote: RemoteState | null;
+  settingsSync: SettingsSyncState | null;
 }
 
 const INITIAL: PageState = {
@@ -39,6 +41,7 @@ const INITIAL: PageState = {
   controller: null,
   social: null,
   remote: null,
+  settingsSync: null,
 };
 
 let state: PageState = INITIAL;
@@ -73,6 +76,7 @@ export function connectStore(): () => void {
     listen("controller:state", (controller) => updatePageState({ controller })),
     listen("social:state", (social) => updatePageState({ social })),
     listen("remote:state", (remote) => updatePageState({ remote })),
+    listen("settings_sync:state", (settingsSync) => updatePageState({ settingsSync })),
   ];
   invoke<RigState>("rig_get_state").then(
     (rig) => updatePageState({ rig }),
@@ -80,6 +84,10 @@ export function connectStore(): () => void {
   );
   invoke<{ controller: ControllerState }>("controller_get_state").then(
     ({ controller }) => updatePageState({ controller }),
+    (e: Error) => console.error(e.message),
+  );
+  invoke<SettingsSyncState>("settings_sync_get_state").then(
+    (settingsSync) => updatePageState({ settingsSync }),
     (e: Error) => console.error(e.message),
   );
   invoke<UiState>("ui_get_state").then(

@@ -5,6 +5,7 @@ import { ErrorLine } from "./ErrorLine";
 import styles from "./Pane.module.css";
 import own from "./ProfilePane.module.css";
 import { SectionTabs, tabElementId, type TabItem } from "./SectionTabs";
+import { SettingsSyncPanel } from "./SettingsSyncSection";
 import type { SocialHost } from "./socialHost";
 
 export type ProfileSection = "account" | "rigs" | "friends" | "advanced";
@@ -67,9 +68,12 @@ export function ProfilePane({
           />
         )}
         {section === "rigs" && (
-          <p className={`${styles.placeholder} ${styles.section}`}>
-            Your rigs and their sync come here in a later version of the app.
-          </p>
+          <>
+            <p className={`${styles.placeholder} ${styles.section}`}>
+              Your rigs and their stats come here in a later version of the app.
+            </p>
+            <SettingsSyncPanel syncOn={identity.syncAppSettings} />
+          </>
         )}
         {section === "friends" && (
           <p className={`${styles.placeholder} ${styles.section}`}>
