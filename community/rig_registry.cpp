@@ -243,7 +243,7 @@ Task<BackendResult<std::optional<std::string>>> RigRegistry::ownedDevice(
   Answer found = co_await findDevice(name, type, serial);
   if (!found.ok() || found->has_value()) co_return found;
   const std::optional<std::string> fingerprint = serialFingerprint(serial);
-  const std::vector<std::string> claimed = readFingerprintList(prefs_, CLAIMED_RIGS_KEY);
+  const std::vector<std::string> claimed = readFingerprintList(prefs_, CLAIMED_RIGS_PREF);
   if (!fingerprint || std::find(claimed.begin(), claimed.end(), *fingerprint) == claimed.end())
     co_return Answer(std::nullopt);
   BackendResult<std::string> matched = co_await matchDevice(name, type, serial);
@@ -258,12 +258,12 @@ Task<BackendResult<std::string>> RigRegistry::claimRig(std::optional<std::string
   if (!matched.ok()) co_return matched;
   const std::string fingerprint = *serialFingerprint(serial);
   ignoredThisRun_.erase(fingerprint);
-  std::vector<std::string> ignored = readFingerprintList(prefs_, IGNORED_RIGS_KEY);
-  if (std::erase(ignored, fingerprint) > 0) writeList(prefs_, IGNORED_RIGS_KEY, ignored);
-  std::vector<std::string> claimed = readFingerprintList(prefs_, CLAIMED_RIGS_KEY);
+  std::vector<std::string> ignored = readFingerprintList(prefs_, IGNORED_RIGS_PREF);
+  if (std::erase(ignored, fingerprint) > 0) writeList(prefs_, IGNORED_RIGS_PREF, ignored);
+  std::vector<std::string> claimed = readFingerprintList(prefs_, CLAIMED_RIGS_PREF);
   if (std::find(claimed.begin(), claimed.end(), fingerprint) == claimed.end()) {
     claimed.push_back(fingerprint);
-    writeList(prefs_, CLAIMED_RIGS_KEY, claimed);
+    writeList(prefs_, CLAIMED_RIGS_PREF, claimed);
   }
   co_return matched;
 }
@@ -273,22 +273,22 @@ void RigRegistry::ignoreRig(std::string_view serial, bool forever) {
   if (!fingerprint) return;
   ignoredThisRun_.insert(*fingerprint);
   if (!forever) return;
-  std::vector<std::string> ignored = readFingerprintList(prefs_, IGNORED_RIGS_KEY);
+  std::vector<std::string> ignored = readFingerprintList(prefs_, IGNORED_RIGS_PREF);
   if (std::find(ignored.begin(), ignored.end(), *fingerprint) != ignored.end()) return;
   ignored.push_back(*fingerprint);
-  writeList(prefs_, IGNORED_RIGS_KEY, ignored);
+  writeList(prefs_, IGNORED_RIGS_PREF, ignored);
 }
 
 bool RigRegistry::isRigIgnored(std::string_view serial) const {
   const std::optional<std::string> fingerprint = serialFingerprint(serial);
   if (!fingerprint) return false;
   if (ignoredThisRun_.count(*fingerprint) != 0) return true;
-  const std::vector<std::string> ignored = readFingerprintList(prefs_, IGNORED_RIGS_KEY);
+  const std::vector<std::string> ignored = readFingerprintList(prefs_, IGNORED_RIGS_PREF);
   return std::find(ignored.begin(), ignored.end(), *fingerprint) != ignored.end();
 }
 
 void RigRegistry::clearClaimedRigs() {
-  prefs_.remove(CLAIMED_RIGS_KEY);
+  prefs_.remove(CLAIMED_RIGS_PREF);
 }
 
 Task<BackendResult<std::vector<DeviceEntry>>> RigRegistry::listDevices() {

@@ -18,9 +18,9 @@
 namespace trovik::community {
 
 // Serial fingerprints of rigs the user confirmed as theirs on this device (JSON array).
-inline constexpr const char* CLAIMED_RIGS_KEY = "switch2_claimed_rigs";
+inline constexpr const char* CLAIMED_RIGS_PREF = "switch2_claimed_rigs";
 // Serial fingerprints of rigs the user asked never to be asked about again.
-inline constexpr const char* IGNORED_RIGS_KEY = "switch2_ignored_rigs";
+inline constexpr const char* IGNORED_RIGS_PREF = "switch2_ignored_rigs";
 
 // "s:" + 16 hex digits of the salted SHA-256 of the serial (trimmed, upper case); none for a
 // missing or blank serial. The salt is the same in every build, or registered rigs are lost.

@@ -97,7 +97,7 @@ RigSync::RigSync(Clock& clock, Backend& backend, PreferenceStore& prefs, RigRegi
 // Counters that grew, or arrived, go up at once; anything else waits five minutes after the
 // last upload.
 bool RigSync::tooSoon(const rig::RigState& state, const std::string& typeId) const {
-  const std::optional<std::string> last = prefs_.get(keyFor(LAST_PAYLOAD_KEY, typeId));
+  const std::optional<std::string> last = prefs_.get(keyFor(LAST_PAYLOAD_PREF, typeId));
   if (hasUsableStats(state)) {
     const std::string lastText = last.value_or("");
     if (lastText.find("\"statsReady\":false") != std::string::npos) return false;
@@ -107,7 +107,7 @@ bool RigSync::tooSoon(const rig::RigState& state, const std::string& typeId) con
       return false;
   }
   std::int64_t lastSync = 0;
-  if (const auto text = prefs_.get(keyFor(LAST_SYNC_KEY, typeId))) {
+  if (const auto text = prefs_.get(keyFor(LAST_SYNC_PREF, typeId))) {
     try {
       lastSync = std::stoll(*text);
     } catch (const std::exception&) {
@@ -126,7 +126,7 @@ Task<BackendResult<SyncOutcome>> RigSync::syncDevice(rig::RigState state, SyncOp
   const std::string summary = syncSummary(state);
   const std::string typeId(rig::deviceTypeId(link->type));
   if (!options.force) {
-    if (prefs_.get(keyFor(LAST_PAYLOAD_KEY, typeId)) == summary)
+    if (prefs_.get(keyFor(LAST_PAYLOAD_PREF, typeId)) == summary)
       co_return skipped(SyncSkip::Unchanged);
     if (tooSoon(state, typeId)) co_return skipped(SyncSkip::TooSoon);
   }
@@ -154,15 +154,15 @@ Task<BackendResult<SyncOutcome>> RigSync::syncDevice(rig::RigState state, SyncOp
   TableQuery change = update("devices", std::move(profiles)).eq("id", deviceId);
   BackendResult<Json> changed = co_await backend_.query(std::move(change));
   if (!changed.ok()) co_return fail(changed.error());
-  prefs_.set(keyFor(LAST_PAYLOAD_KEY, typeId), summary);
-  prefs_.set(keyFor(LAST_SYNC_KEY, typeId), std::to_string(now));
+  prefs_.set(keyFor(LAST_PAYLOAD_PREF, typeId), summary);
+  prefs_.set(keyFor(LAST_SYNC_PREF, typeId), std::to_string(now));
   co_return Answer(SyncOutcome{deviceId, std::nullopt});
 }
 
 void RigSync::clearSyncState() {
   for (const char* type : {"switch2", "switchgo"}) {
-    prefs_.remove(keyFor(LAST_PAYLOAD_KEY, type));
-    prefs_.remove(keyFor(LAST_SYNC_KEY, type));
+    prefs_.remove(keyFor(LAST_PAYLOAD_PREF, type));
+    prefs_.remove(keyFor(LAST_SYNC_PREF, type));
   }
   if (clearNames_) clearNames_();
   registry_.clearClaimedRigs();

@@ -16,8 +16,8 @@ namespace trovik::community {
 
 // Per device type ("_switch2", "_switchgo"): the summary of the last successful upload and
 // its time in milliseconds since 1970.
-inline constexpr const char* LAST_PAYLOAD_KEY = "switch2_social_last_payload";
-inline constexpr const char* LAST_SYNC_KEY = "switch2_social_last_sync";
+inline constexpr const char* LAST_PAYLOAD_PREF = "switch2_social_last_payload";
+inline constexpr const char* LAST_SYNC_PREF = "switch2_social_last_sync";
 // A change that adds no cycles and no heating time goes up at most this often.
 inline constexpr std::int64_t SYNC_SPACING_MS = 300'000;
 

@@ -138,7 +138,7 @@ TEST(RigRegistry, OwnedDeviceRegistersAgainOnlyARigClaimedHere) {
   w.backend.onRpc["match_device"] = [](const Json&) -> FakeBackend::R<Json> { return Json("d-2"); };
   EXPECT_EQ(*w.run(w.registry.ownedDevice("x", DeviceType::Switch2, SERIAL)), std::nullopt);
   EXPECT_TRUE(w.backend.rpcsOf("match_device").empty());
-  w.prefs.values[CLAIMED_RIGS_KEY] = Json::array({SERIAL_KEY}).dump();
+  w.prefs.values[CLAIMED_RIGS_PREF] = Json::array({SERIAL_KEY}).dump();
   EXPECT_EQ(**w.run(w.registry.ownedDevice("x", DeviceType::Switch2, SERIAL)), "d-2");
   EXPECT_EQ(w.backend.rpcsOf("match_device").size(), 1u);
 }
@@ -149,22 +149,22 @@ TEST(RigRegistry, ClaimAnswersAndWhatEachStores) {
   // "No": asked again next run only.
   w.registry.ignoreRig(SERIAL, false);
   EXPECT_TRUE(w.registry.isRigIgnored(" ab12cd34 "));
-  EXPECT_TRUE(w.list(IGNORED_RIGS_KEY).empty());
+  EXPECT_TRUE(w.list(IGNORED_RIGS_PREF).empty());
   EXPECT_FALSE(RigRegistry(w.backend, w.prefs).isRigIgnored(SERIAL));
   // "Don't ask for this rig": never again on this device, also after a restart.
   w.registry.ignoreRig(SERIAL, true);
   w.registry.ignoreRig(SERIAL, true);
-  EXPECT_EQ(w.list(IGNORED_RIGS_KEY), std::vector<std::string>{SERIAL_KEY});
+  EXPECT_EQ(w.list(IGNORED_RIGS_PREF), std::vector<std::string>{SERIAL_KEY});
   EXPECT_TRUE(RigRegistry(w.backend, w.prefs).isRigIgnored(SERIAL));
   // "Yes": registered, no longer ignored, remembered as claimed.
   EXPECT_EQ(*w.run(w.registry.claimRig("x", DeviceType::Switch2, SERIAL)), "d-3");
   EXPECT_FALSE(w.registry.isRigIgnored(SERIAL));
-  EXPECT_TRUE(w.list(IGNORED_RIGS_KEY).empty());
-  EXPECT_EQ(w.list(CLAIMED_RIGS_KEY), std::vector<std::string>{SERIAL_KEY});
+  EXPECT_TRUE(w.list(IGNORED_RIGS_PREF).empty());
+  EXPECT_EQ(w.list(CLAIMED_RIGS_PREF), std::vector<std::string>{SERIAL_KEY});
   (void)w.run(w.registry.claimRig("x", DeviceType::Switch2, SERIAL));
-  EXPECT_EQ(w.list(CLAIMED_RIGS_KEY).size(), 1u);
+  EXPECT_EQ(w.list(CLAIMED_RIGS_PREF).size(), 1u);
   w.registry.clearClaimedRigs();
-  EXPECT_EQ(w.prefs.values.count(CLAIMED_RIGS_KEY), 0u);
+  EXPECT_EQ(w.prefs.values.count(CLAIMED_RIGS_PREF), 0u);
 }
 
 TEST(RigRegistry, AFailedClaimStoresNothing) {
@@ -175,16 +175,16 @@ TEST(RigRegistry, AFailedClaimStoresNothing) {
   w.registry.ignoreRig(SERIAL, true);
   EXPECT_FALSE(w.run(w.registry.claimRig("x", DeviceType::Switch2, SERIAL)).ok());
   EXPECT_TRUE(w.registry.isRigIgnored(SERIAL));
-  EXPECT_EQ(w.prefs.values.count(CLAIMED_RIGS_KEY), 0u);
+  EXPECT_EQ(w.prefs.values.count(CLAIMED_RIGS_PREF), 0u);
 }
 
 TEST(RigRegistry, UnreadableListsReadAsEmpty) {
   RegistryWorld w;
   for (const char* text : {"not json", "{\"a\":1}", "[1, null, \"s:1\"]"}) {
-    w.prefs.values[IGNORED_RIGS_KEY] = text;
+    w.prefs.values[IGNORED_RIGS_PREF] = text;
     EXPECT_FALSE(w.registry.isRigIgnored(SERIAL)) << text;
   }
-  EXPECT_EQ(w.list(IGNORED_RIGS_KEY), std::vector<std::string>{"s:1"});
+  EXPECT_EQ(w.list(IGNORED_RIGS_PREF), std::vector<std::string>{"s:1"});
 }
 
 TEST(RigRegistry, ListDevicesReadsCountersInEitherShapeAndFallsBackWithoutThem) {
@@ -247,10 +247,10 @@ TEST(RigRegistry, RenameTrimsCutsAndClears) {
 
 TEST(RigRegistry, RemovingOneRigForgetsEveryClaim) {
   RegistryWorld w;
-  w.prefs.values[CLAIMED_RIGS_KEY] = Json::array({SERIAL_KEY, "s:other"}).dump();
+  w.prefs.values[CLAIMED_RIGS_PREF] = Json::array({SERIAL_KEY, "s:other"}).dump();
   ASSERT_TRUE(w.run(w.registry.removeSlot("a")).ok());
   EXPECT_EQ(w.backend.queries.back().verb, TableQuery::Verb::Delete);
-  EXPECT_EQ(w.prefs.values.count(CLAIMED_RIGS_KEY), 0u);
+  EXPECT_EQ(w.prefs.values.count(CLAIMED_RIGS_PREF), 0u);
 }
 
 TEST(RigRegistry, RepairSendsTheRigsCounters) {

@@ -243,12 +243,12 @@ TEST(RigSync, ClearSyncStateForgetsBothTypesNamesAndClaims) {
   w.sync.setProfileNameCacheClear([&] { ++namesCleared; });
   for (const char* key : {"switch2_social_last_payload_switch2", "switch2_social_last_sync_switch2",
                           "switch2_social_last_payload_switchgo",
-                          "switch2_social_last_sync_switchgo", CLAIMED_RIGS_KEY})
+                          "switch2_social_last_sync_switchgo", CLAIMED_RIGS_PREF})
     w.prefs.values[key] = "x";
-  w.prefs.values[IGNORED_RIGS_KEY] = "[]";
+  w.prefs.values[IGNORED_RIGS_PREF] = "[]";
   w.sync.clearSyncState();
   EXPECT_EQ(w.prefs.values.size(), 1u);
-  EXPECT_EQ(w.prefs.values.count(IGNORED_RIGS_KEY), 1u);
+  EXPECT_EQ(w.prefs.values.count(IGNORED_RIGS_PREF), 1u);
   EXPECT_EQ(namesCleared, 1);
 }
 

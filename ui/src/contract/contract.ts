@@ -10,6 +10,8 @@ import extras from "./extras.json";
 import shell from "./page_contract.json";
 import remote from "./remote.json";
 import type { RemoteState } from "./remote";
+import rigs from "./rigs.json";
+import type { ClaimState, RigsState } from "./rigs";
 import social from "./social.json";
 import type { SocialState } from "./social";
 
@@ -20,14 +22,16 @@ type Commands = typeof shell.commands &
   typeof alerts.commands &
   typeof extras.commands &
   typeof social.commands &
-  typeof remote.commands;
+  typeof remote.commands &
+  typeof rigs.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
   typeof alerts.events &
   typeof extras.events &
   typeof social.events &
-  typeof remote.events;
+  typeof remote.events &
+  typeof rigs.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -131,4 +135,6 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "profile:progress": { profile: number; text: string };
   "social:state": SocialState;
   "remote:state": RemoteState;
+  "rigs:state": RigsState;
+  "claim:state": ClaimState;
 }
