@@ -216,7 +216,7 @@ function RenameEditor({ rig, busy, showDeviceNames, onSave, onCancel }: EditorPr
         onSave(name);
       }}
     >
-      <label htmlFor={`${ids}-name`} className={styles.sectionTitle}>
+      <label htmlFor={`${ids}-name`} className={styles.note}>
         Name for {rig.typeLabel}
       </label>
       <input
