@@ -8,11 +8,10 @@ SyncSchedule::SyncSchedule(Clock& clock, Logger& log, Hooks hooks)
     : log_(log), hooks_(std::move(hooks)), tick_(clock) {}
 
 void SyncSchedule::onPatch(const rig::RigStatePatch& p) {
-  if (p.connected || p.connectionId || p.stats || p.linkA3 || p.linkSerial ||
-      p.postConnectSyncing || p.profileCustomCurves)
-    restart();
-  else if (!running_ && hooks_.state().connected && hooks_.communityOn())
-    restart();
+  const bool watched = p.connected || p.connectionId || p.stats || p.linkA3 || p.linkSerial ||
+                       p.postConnectSyncing || p.profileCustomCurves;
+  const bool couldRun = !running_ && hooks_.state().connected && hooks_.communityOn();
+  if (watched || couldRun) restart();
 }
 
 // An older run is not cancelled mid-call: it sees that it is no longer current before its
