@@ -4,11 +4,11 @@
 #include "app/app_settings_json.h"
 #include "app/community_switch.h"
 #include "app/curve_commands.h"
+#include "app/page_commands.h"
 #include "app/page_contract.h"
 #include "app/remote_pane_commands.h"
 #include "app/settings_sync_commands.h"
 #include "app/social_commands.h"
-#include "community/sync_state.h"
 #include "rig/rig_state_json.h"
 
 namespace trovik::app {
@@ -68,12 +68,20 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
            .changed =
                [this] { commands_.emit(EVENT_SETTINGS_SYNC_STATE, settingsSync_.toJson()); }}),
       social_(prefs, community.backend, accounts_),
-      remotePane_({clock, commands, prefs, random, flags_, remote_}) {
+      remotePane_({clock, commands, prefs, random, flags_, remote_}),
+      rigs_({.clock = clock,
+             .log = log,
+             .prefs = prefs,
+             .backend = community.backend,
+             .state = [this]() -> const rig::RigState& { return rig_.getState(); },
+             .communityOn = [this] { return shell_.communityOn(); },
+             .supportOpen = [this] { return alerts_.supportPromptOpen(); }}) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
     controller_.onPatch(patch, rig_.getState());
     alerts_.onRigChange(patch, rig_.getState());
     shell_.linkChanged(patch);
+    rigs_.onPatch(patch);
   });
   hub_.setNoticeListener([this](const std::optional<std::string>& text) {
     commands_.emit(EVENT_AUTOMATION_NOTICE, noticeJson(text));
@@ -88,13 +96,19 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   addCurveCommands(commands_, curveCopy_, rig_);
   addControllerCommands(commands_, controller_);
   registerAlertsCommands(commands_, alerts_);
+  // The claim question waits while the support prompt is up.
+  alerts_.setChangeListener([emit = emitOnChange(commands_, EVENT_ALERTS_STATE, alerts_), this] {
+    emit();
+    rigs_.supportChanged();
+  });
+  rigs_.registerCommands(commands_);
+  social_.setSignedOutListener([this] { rigs_.clearSyncState(); });
   hub_.setRemoteService(&remote_);
   social_.setBeforeSignOut([this]() -> Task<void> { co_await hub_.endRemoteBeforeSignOut(); });
   registerSocialCommands(commands_, social_);
   registerRemotePaneCommands(commands_, remotePane_);
   registerSettingsSyncCommands(commands_, settingsSync_);
   accounts_.setSettingsPush([this] { return settingsSync_.pushNow(); });
-  social_.setSignedOutListener([this] { community::clearSyncState(prefs_); });
 }
 
 void AppModel::start() {

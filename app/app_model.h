@@ -9,6 +9,7 @@
 #include "app/hold_durations.h"
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
+#include "app/rig_community.h"
 #include "app/settings_sync.h"
 #include "app/shell_model.h"
 #include "app/social_model.h"
@@ -92,6 +93,8 @@ class AppModel {
   SettingsSync settingsSync_;
   SocialModel social_;
   RemotePaneModel remotePane_;
+  // The user's rigs on the account: registry, sync, claim question, "Rigs & Sync".
+  RigCommunity rigs_;
   std::optional<bool> autoConnectFollowed_;
 };
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "community/sync_state.h"
 #include "core/virtual_clock.h"
 #include "tests/community/fake_backend.h"
 #include "tests/support/memory_preference_store.h"
@@ -112,17 +111,6 @@ TEST(AppSettingsRow, WithoutASessionUserNothingIsSent) {
   auto refused = f.run(pushAppSettings(f.backend, {}));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().code, "42501");
-}
-
-TEST(SyncState, ClearingForgetsTheSyncOfBothModelsAndTheClaimedRigs) {
-  testing::MemoryPreferenceStore prefs;
-  for (const char* key : {"switch2_social_last_payload_switch2", "switch2_social_last_sync_switch2",
-                          "switch2_social_last_payload_switchgo",
-                          "switch2_social_last_sync_switchgo", "switch2_claimed_rigs"})
-    prefs.set(key, "x");
-  prefs.set("switch2_stealth", "1");
-  clearSyncState(prefs);
-  EXPECT_EQ(prefs.values, (std::map<std::string, std::string>{{"switch2_stealth", "1"}}));
 }
 
 }  // namespace

@@ -59,6 +59,12 @@ async function profiles() {
 
 const bodyText = (page) => page.evaluate(() => document.body.innerText);
 
+// Signed in with a rig connected, the program asks once whether the rig is the user's.
+async function answerClaim(page, answer) {
+  await byRole(page, "dialog", "Is this your rig?");
+  await clickButton(page, answer);
+}
+
 async function openSocial(page) {
   await clickButton(page, "Social");
   await until("the Social view", async () =>
@@ -116,6 +122,7 @@ try {
   // Leaving Social turns the community features on for the automation hub, which then
   // listens. A command from outside reaches the rig, and the caller gets the snapshot back.
   await clickButton(a, "Back to controller");
+  await answerClaim(a, "No");
   await pause(1500);
   let from = simLogLength(logA);
   const first = await command(key, 420);
@@ -166,6 +173,7 @@ try {
   await openAdvancedTab(b);
   await allowCloud(b);
   await clickButton(b, "Back to controller");
+  await answerClaim(b, "No");
   await pause(1500);
   await stealthCameDown(b, artifacts);
 

@@ -212,6 +212,40 @@ describe("functions", () => {
     );
   });
 
+  test("the rig registry's refusals are client errors with their text", async () => {
+    const owner = (await signedInClient(backend)).client;
+    const other = (await signedInClient(backend)).client;
+    const made = await owner.rpc("match_device", {
+      p_serial_key: "s:00000000000000c1",
+      p_name_key: null,
+      p_type: "switch2",
+    });
+    assert.equal(made.error, null);
+    const foreign = await other.rpc("repair_device_stats", {
+      p_device_id: made.data,
+      p_total_cycles: 1,
+      p_most_in_day: 0,
+      p_charge_cycles: 0,
+      p_total_seconds: 60,
+      p_fav_temp: null,
+      p_fav_profile: null,
+      p_fav_hold: null,
+    });
+    assert.equal(foreign.status, 400);
+    assert.deepEqual(
+      { code: foreign.error?.code, message: foreign.error?.message },
+      { code: "P0001", message: "That rig is not on your profile." },
+    );
+    const stats = { device_id: made.data, total_cycles: 10, total_seconds: 600 };
+    assert.equal((await owner.from("device_stats").upsert(stats)).error, null);
+    const lower = await owner
+      .from("device_stats")
+      .upsert({ ...stats, total_cycles: 9 }, { onConflict: "device_id" });
+    assert.equal(lower.status, 400);
+    assert.equal(lower.error?.code, "23514");
+    assert.match(lower.error?.message ?? "", /^A rig's counters only go up\./);
+  });
+
   test("an unknown function is PGRST202", async () => {
     const { error, status } = await anonClient().rpc("no_such_function", { p_x: 1 });
     assert.equal(error?.code, "PGRST202");

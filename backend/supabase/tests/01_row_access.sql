@@ -70,7 +70,7 @@ select throws_ok(
   'P0002', null, 'bob cannot name profiles of alice''s rig');
 select throws_ok(
   format('select public.repair_device_stats(%L, 0, 0, 0, 0, null, null, null)', :'alice_rig'),
-  'P0002', null, 'bob cannot repair the counters of alice''s rig');
+  'P0001', null, 'bob cannot repair the counters of alice''s rig');
 reset role;
 
 select is((select nickname from public.devices where id = :'alice_rig'), null, 'alice''s rig keeps its name');

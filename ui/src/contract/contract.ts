@@ -10,6 +10,8 @@ import extras from "./extras.json";
 import shell from "./page_contract.json";
 import remote from "./remote.json";
 import type { RemoteState } from "./remote";
+import rigs from "./rigs.json";
+import type { ClaimState, RigsState } from "./rigs";
 import social from "./social.json";
 import type { SocialState } from "./social";
 import settingsSync from "./settings_sync.json";
@@ -23,6 +25,7 @@ type Commands = typeof shell.commands &
   typeof extras.commands &
   typeof social.commands &
   typeof remote.commands &
+  typeof rigs.commands &
   typeof settingsSync.commands;
 type Events = typeof shell.events &
   typeof controller.events &
@@ -31,6 +34,7 @@ type Events = typeof shell.events &
   typeof extras.events &
   typeof social.events &
   typeof remote.events &
+  typeof rigs.events &
   typeof settingsSync.events;
 
 export type CommandName = keyof Commands;
@@ -137,4 +141,6 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "social:state": SocialState;
   "remote:state": RemoteState;
   "settings_sync:state": SettingsSyncState;
+  "rigs:state": RigsState;
+  "claim:state": ClaimState;
 }

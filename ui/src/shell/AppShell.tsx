@@ -14,6 +14,8 @@ import { CatMascot } from "../extras/CatMascot";
 import { ChristmasLights } from "../extras/ChristmasLights";
 import { NavDecorations, ToggleReindeer } from "../extras/NavDecorations";
 import { SeasonalDecorations } from "../extras/SeasonalDecorations";
+import { RigClaimLayer } from "../social/RigClaimPrompt";
+import { hostClaim } from "../social/rigsHost";
 import { useActiveEntryCentre } from "../extras/useActiveEntryCentre";
 import { useReducedMotion } from "../extras/useReducedMotion";
 import { seasonOfThisRun } from "../extras/useSeason";
@@ -144,6 +146,7 @@ export function AppShell() {
       />
       <SeasonalDecorations season={season} reducedMotion={reducedMotion} />
       <AlertsLayer host={alertsHost} onTip={openTipping} />
+      <RigClaimLayer host={hostClaim} />
       <Notices />
       <RigLoadingOverlay halloween={season.halloween} />
       <Chooser />

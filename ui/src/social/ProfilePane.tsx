@@ -4,6 +4,8 @@ import { AccountTab } from "./AccountTab";
 import { ErrorLine } from "./ErrorLine";
 import styles from "./Pane.module.css";
 import own from "./ProfilePane.module.css";
+import { RigsTab } from "./RigsTab";
+import { hostRigs } from "./rigsHost";
 import { SectionTabs, tabElementId, type TabItem } from "./SectionTabs";
 import { SettingsSyncPanel } from "./SettingsSyncSection";
 import type { SocialHost } from "./socialHost";
@@ -69,9 +71,7 @@ export function ProfilePane({
         )}
         {section === "rigs" && (
           <>
-            <p className={`${styles.placeholder} ${styles.section}`}>
-              Your rigs and their stats come here in a later version of the app.
-            </p>
+            <RigsTab host={hostRigs} showDeviceNames={identity.showDeviceNames} />
             <SettingsSyncPanel syncOn={identity.syncAppSettings} />
           </>
         )}
