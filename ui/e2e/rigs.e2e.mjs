@@ -121,6 +121,10 @@ try {
     async () => (await counters(rig.id)).total_cycles === 129,
   );
   check(true, "a session on rig-sim reaches device_stats");
+  // The counters go up before the devices row, so the watcher may see the latter a moment
+  // later; the heating time's frame may bring one more upload.
+  await until("the session's upload of the devices row", async () => seen.size >= 2);
+  await pause(1000);
   const uploadsAfterSession = seen.size;
   await clickButton(page, "Raise target");
   await pause(6000);
