@@ -258,10 +258,10 @@ TEST_F(RemotePaneTest, FailuresGoToTheErrorLineAndTheListsStay) {
   keys = Json::array({key("1", nullptr)});
   (void)call(CMD_REMOTE_PANE_OPEN);
   backend.onRpc["remote_create_key"] = [](const Json&) -> FakeBackend::R<Json> {
-    return fail(FakeBackend::error("That's the limit of 10. Delete one to make another.", "54000"));
+    return fail(FakeBackend::error("That's the limit of 10. Delete one to make another.", "P0001"));
   };
   EXPECT_EQ(*call(CMD_REMOTE_CREATE_KEY, {{"name", "Home"}, {"scope", "fire"}}), Json(false));
-  EXPECT_EQ(state()["error"], "That's the limit of 10. Delete one to make another. (54000)");
+  EXPECT_EQ(state()["error"], "That's the limit of 10. Delete one to make another. (P0001)");
   EXPECT_EQ(state()["busy"], false);
 
   backend.onQuery = [](const TableQuery&) -> FakeBackend::R<Json> {

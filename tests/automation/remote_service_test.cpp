@@ -210,7 +210,7 @@ TEST_F(RemoteServiceTest, AThrowingHandlerIsFinishedAsRefusedAndListeningGoesOn)
 
 TEST_F(RemoteServiceTest, ACommandThatCannotBeClaimedIsNotRunAndNothingIsWrittenBack) {
   const std::vector<FakeBackend::R<Json>> answers = {
-      fail(FakeBackend::error("No running command", "P0002")), Json(), Json::array(),
+      fail(FakeBackend::error("No running command with that id.", "P0001")), Json(), Json::array(),
       Json::object(), Json::array({Json({{"id", nullptr}})})};
   auto listener = service.listen("u-1", recorder());
   int n = 0;

@@ -124,7 +124,7 @@ TEST_F(ProfileNamesFixture, SaveSendsTheCleanNameAndUpdatesOnlyTheSameRigsCache)
       << "a cache of another rig stays as it was";
 
   backend.onRpc["set_profile_name"] = [](const Json&) -> FakeBackend::R<Json> {
-    return fail(FakeBackend::error("That rig is not on your profile.", "P0002"));
+    return fail(FakeBackend::error("That rig is not on your profile.", "P0001"));
   };
   EXPECT_FALSE(runToCompletion(clock, saveProfileName(backend, prefs, "dev-1", key, 3, "x")).ok());
 }

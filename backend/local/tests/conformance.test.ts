@@ -244,6 +244,30 @@ describe("functions", () => {
     assert.equal(lower.status, 400);
     assert.equal(lower.error?.code, "23514");
     assert.match(lower.error?.message ?? "", /^A rig's counters only go up\./);
+
+    // The refusals a person meets elsewhere are client errors with their text too.
+    const nobody = "00000000-0000-0000-0000-0000000000ff";
+    const refusals: [string, Record<string, unknown>, string][] = [
+      [
+        "set_profile_name",
+        { p_device: made.data, p_slot: 1, p_name: "x" },
+        "That rig is not on your profile.",
+      ],
+      ["accept_friend", { p_requester: nobody }, "No friend request from that user."],
+      ["remote_revoke_key", { p_id: nobody }, "No such key."],
+      [
+        "remote_finish",
+        { p_id: nobody, p_ok: true, p_result: null, p_error: null },
+        "No running command with that id.",
+      ],
+    ];
+    for (const [fn, args, message] of refusals) {
+      const refused = await other.rpc(fn, args);
+      assert.deepEqual(
+        { fn, status: refused.status, code: refused.error?.code, message: refused.error?.message },
+        { fn, status: 400, code: "P0001", message },
+      );
+    }
   });
 
   test("an unknown function is PGRST202", async () => {

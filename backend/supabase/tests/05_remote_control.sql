@@ -31,12 +31,12 @@ select lives_ok(
   $$select public.remote_create_key('k' || i, 'read', md5(i::text) || md5('x' || i), 'abcd') from generate_series(1, 8) i$$,
   'mia makes eight more keys');
 select throws_ok(format('select public.remote_create_key(''Eleventh'', ''read'', %L, ''abcd'')', repeat('e', 64)),
-  '54000', 'That''s the limit of 10. Delete one to make another.', 'the eleventh key is refused');
+  'P0001', 'That''s the limit of 10. Delete one to make another.', 'the eleventh key is refused');
 select lives_ok(format('select public.remote_revoke_key(id) from public.remote_api_keys where name = ''k1''', ''), 'mia revokes one');
 select lives_ok(format('select public.remote_create_key(''Tenth'', ''settings'', %L, ''abcd'')', :'settings_hash'), 'then another can be made');
 reset role;
 select tests.act_as(:'ned');
-select throws_ok(format('select public.remote_revoke_key(%L)', :'fire_key'), 'P0002', null, 'ned cannot revoke mia''s key');
+select throws_ok(format('select public.remote_revoke_key(%L)', :'fire_key'), 'P0001', null, 'ned cannot revoke mia''s key');
 reset role;
 
 -- The edge function's view of a key.
@@ -68,7 +68,7 @@ select results_eq(format('select id, action, args, key_name from public.remote_c
   'the owner claims it');
 select is_empty(format('select * from public.remote_claim(%L)', :'command'), 'it cannot be claimed twice');
 select lives_ok(format($$select public.remote_finish(%L, true, '{"target_temp":420}', null)$$, :'command'), 'the program finishes it');
-select throws_ok(format('select public.remote_finish(%L, false, null, ''late'')', :'command'), 'P0002', null, 'a finished command cannot be finished again');
+select throws_ok(format('select public.remote_finish(%L, false, null, ''late'')', :'command'), 'P0001', null, 'a finished command cannot be finished again');
 reset role;
 
 select tests.act_as_service();
