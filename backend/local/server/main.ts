@@ -10,7 +10,6 @@ import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import pg from "pg";
 import { createRigApi, type OutcomeFeed } from "../../supabase/functions/rig-api/handler.ts";
-import { RestRigApiDb } from "../../supabase/functions/rig-api/rest_db.ts";
 import { AuthService } from "./auth.ts";
 import { Catalog } from "./catalog.ts";
 import { type CallerContext, isApiRole, loadRoleSettings } from "./db.ts";
@@ -26,6 +25,7 @@ import {
 } from "./http_util.ts";
 import { RealtimeService } from "./realtime.ts";
 import { RestService } from "./rest.ts";
+import { PgRigApiDb, serviceRolePool } from "./rig_api_db.ts";
 import { Secrets } from "./secrets.ts";
 
 const FIRST_PORT = 54321;
@@ -54,6 +54,9 @@ async function main(): Promise<void> {
   const api = new pg.Pool({ connectionString: apiUrlDb, max: 20 });
   // Change delivery has connections of its own, so requests queued on a lock cannot hold it up.
   const realtimeReads = new pg.Pool({ connectionString: apiUrlDb, max: 6 });
+  // The rig-api function's calls: its own connections, so a burst of them never queues behind
+  // the program's claims of the very commands it waits for (or the other way round).
+  const rigApiPool = serviceRolePool(apiUrlDb, 10);
   const listener = new pg.Client({ connectionString: adminUrl });
   await listener.connect();
   await admin.query(
@@ -76,7 +79,7 @@ async function main(): Promise<void> {
     realtime,
     functions: new FunctionsService({
       "rig-api": createRigApi({
-        db: new RestRigApiDb(base, secrets.serviceRoleKey),
+        db: new PgRigApiDb(rigApiPool),
         clock: systemClock,
         outcomes,
       }),
@@ -108,9 +111,13 @@ async function main(): Promise<void> {
     realtime.close();
     server.close();
     server.closeAllConnections();
-    void Promise.allSettled([api.end(), realtimeReads.end(), admin.end(), listener.end()]).then(
-      () => process.exit(0),
-    );
+    void Promise.allSettled([
+      api.end(),
+      realtimeReads.end(),
+      rigApiPool.end(),
+      admin.end(),
+      listener.end(),
+    ]).then(() => process.exit(0));
   };
   process.once("SIGTERM", stop);
   process.once("SIGINT", stop);

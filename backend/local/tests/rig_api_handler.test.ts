@@ -69,12 +69,13 @@ class FakeDb implements RigApiDb {
   invalidKeyCalls = new Map<string, number>();
   counted = 0;
 
-  async findKey(hash: string) {
-    return this.keys.get(hash) ?? null;
-  }
-  async countCall() {
-    this.counted++;
-    return { allowed: this.allowed, calls: this.allowed ? 1 : 500 };
+  async admit(hash: string) {
+    const key = this.keys.get(hash);
+    if (!key) return null;
+    if (key.revoked)
+      return { key, allowed: false, published: { enabled: false, state: {}, updatedAt: null } };
+    if (this.allowed) this.counted++;
+    return { key, allowed: this.allowed, published: await this.readState() };
   }
   async countInvalidKey(address: string) {
     const n = (this.invalidKeyCalls.get(address) ?? 0) + 1;
@@ -98,12 +99,16 @@ class FakeDb implements RigApiDb {
 
 /** An outcome feed the test announces on by hand. */
 class ManualFeed {
-  private listeners: ((id: string) => void)[] = [];
-  subscribe(l: (id: string) => void) {
+  private listeners: ((id: string, outcome?: CommandOutcome) => void)[] = [];
+  isLive = true;
+  subscribe(l: (id: string, outcome?: CommandOutcome) => void) {
     this.listeners.push(l);
   }
-  announce(id: string) {
-    for (const l of this.listeners) l(id);
+  announce(id: string, outcome?: CommandOutcome) {
+    for (const l of this.listeners) l(id, outcome);
+  }
+  live() {
+    return this.isLive;
   }
 }
 
@@ -261,7 +266,7 @@ describe("refusals", () => {
 
   test("a database that does not answer in time gives busy, not an internal error", async () => {
     const t = await setup();
-    t.db.readState = async () => {
+    t.db.admit = async () => {
       throw new DOMException("The operation was aborted due to timeout", "TimeoutError");
     };
     const res = await t.command({ action: "stop" });
@@ -419,6 +424,89 @@ describe("accepted requests", () => {
     const res = await t.command({ action: "stop" });
     assert.equal(res.status, 200);
     assert.equal(t.clock.t - started, 1000);
+  });
+
+  describe("announcements", () => {
+    const done: CommandOutcome = { status: "done", result: { by: "word" }, error: null };
+    const cases: {
+      name: string;
+      /** Announces from inside recordCommand, before the request starts waiting. */
+      early?: CommandOutcome | "id only";
+      /** Announces once the request waits. */
+      later?: CommandOutcome | "id only";
+      live?: boolean;
+      reads: number;
+      waitedMs: number;
+      result: unknown;
+    }[] = [
+      {
+        name: "an outcome carried by the word answers without a read",
+        later: done,
+        reads: 0,
+        waitedMs: 0,
+        result: { by: "word" },
+      },
+      {
+        name: "an outcome announced before the wait starts answers at once",
+        early: done,
+        reads: 0,
+        waitedMs: 0,
+        result: { by: "word" },
+      },
+      {
+        name: "an id announced before the wait starts is read at once",
+        early: "id only",
+        reads: 1,
+        waitedMs: 0,
+        result: { heating: true },
+      },
+      {
+        name: "word with an outcome that is not final starts a read",
+        later: { status: "running", result: null, error: null },
+        reads: 1,
+        waitedMs: 0,
+        result: { heating: true },
+      },
+      {
+        name: "while the feed is down, outcomes are read as often as without one",
+        live: false,
+        reads: 1,
+        waitedMs: 250,
+        result: { heating: true },
+      },
+    ];
+    for (const c of cases) {
+      test(c.name, async () => {
+        const feed = new ManualFeed();
+        feed.isLive = c.live ?? true;
+        const t = await setup("fire", false, feed);
+        const announce = (word: CommandOutcome | "id only" | undefined, id: string) => {
+          if (word) feed.announce(id, word === "id only" ? undefined : word);
+        };
+        const record = t.db.recordCommand.bind(t.db);
+        t.db.recordCommand = async (...args) => {
+          const id = await record(...args);
+          announce(c.early, id);
+          return id;
+        };
+        t.clock.held = true;
+        let answeredAt: number | undefined;
+        const pending = t.command({ action: "stop" }).then((res) => {
+          answeredAt = t.clock.t;
+          return res;
+        });
+        while (t.db.recorded.length < 1) await settle();
+        await settle();
+        announce(c.later, "cmd-1");
+        await settle();
+        await t.clock.advance(COMMAND_WAIT_MS);
+        const res = await pending;
+        assert.equal(res.status, 200);
+        assert.deepEqual(res.body.result, c.result);
+        assert.equal(t.db.reads.length, c.reads);
+        assert.equal(answeredAt! - NOW, c.waitedMs, "virtual time waited");
+      });
+    }
   });
 
   test("a command that is gone is reported as dropped", async () => {
