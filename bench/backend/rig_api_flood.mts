@@ -166,3 +166,5 @@ try {
 } finally {
   await backend.stop();
 }
+// The official client's reconnect and keep-alive timers would hold the process for a minute.
+process.exit();

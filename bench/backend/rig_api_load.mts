@@ -124,3 +124,5 @@ try {
 } finally {
   await backend.stop();
 }
+// The official client's reconnect and keep-alive timers would hold the process for a minute.
+process.exit();
