@@ -9,7 +9,12 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import pg from "pg";
-import { createRigApi, type OutcomeFeed } from "../../supabase/functions/rig-api/handler.ts";
+import {
+  type CommandOutcome,
+  createRigApi,
+  type OutcomeFeed,
+} from "../../supabase/functions/rig-api/handler.ts";
+import { outcomeOf } from "../../supabase/functions/rig-api/realtime_feed.ts";
 import { AuthService } from "./auth.ts";
 import { Catalog } from "./catalog.ts";
 import { type CallerContext, isApiRole, loadRoleSettings } from "./db.ts";
@@ -123,14 +128,29 @@ async function main(): Promise<void> {
   process.once("SIGINT", stop);
 }
 
-/** Announcements of recorded command outcomes, heard on the change listener's connection. */
+/**
+ * Announcements of recorded command outcomes, heard on the change listener's connection: the
+ * outcome as JSON when it fit in the notification, else the command's id alone.
+ */
 async function outcomeFeed(listener: pg.Client): Promise<OutcomeFeed> {
-  const listeners: ((id: string) => void)[] = [];
+  const listeners: ((id: string, outcome?: CommandOutcome) => void)[] = [];
   listener.on("notification", (n) => {
-    if (n.channel === "rig_api_outcome" && n.payload) for (const l of listeners) l(n.payload);
+    if (n.channel !== "rig_api_outcome" || !n.payload) return;
+    const word: { id: string; outcome?: CommandOutcome } | undefined = n.payload.startsWith("{")
+      ? announcedOutcome(n.payload)
+      : { id: n.payload };
+    if (word) for (const l of listeners) l(word.id, word.outcome);
   });
   await listener.query("listen rig_api_outcome");
   return { subscribe: (l) => void listeners.push(l) };
+}
+
+function announcedOutcome(payload: string): ReturnType<typeof outcomeOf> {
+  try {
+    return outcomeOf(JSON.parse(payload) as Record<string, unknown>);
+  } catch {
+    return undefined;
+  }
 }
 
 const systemClock = {

@@ -14,6 +14,7 @@ import {
   type RigApiDb,
   sha256Hex,
 } from "../../supabase/functions/rig-api/handler.ts";
+import { outcomeOf } from "../../supabase/functions/rig-api/realtime_feed.ts";
 
 const NOW = Date.parse("2026-12-15T22:00:00Z");
 
@@ -507,6 +508,30 @@ describe("accepted requests", () => {
         assert.equal(answeredAt! - NOW, c.waitedMs, "virtual time waited");
       });
     }
+  });
+
+  test("announced rows give an outcome only when final and well formed", () => {
+    const id = "6f1c1d2e-0000-4000-8000-000000000001";
+    const cases: [Record<string, unknown> | undefined, ReturnType<typeof outcomeOf>][] = [
+      [
+        { id, status: "done", result: { ok: 1 }, error: null },
+        { id, outcome: { status: "done", result: { ok: 1 }, error: null } },
+      ],
+      [
+        { id, status: "failed", result: null, error: "No rig." },
+        { id, outcome: { status: "failed", result: null, error: "No rig." } },
+      ],
+      [
+        { id, status: "expired" },
+        { id, outcome: { status: "expired", result: null, error: null } },
+      ],
+      [{ id, status: "running", result: null, error: null }, undefined],
+      [{ id, status: 3 }, undefined],
+      [{ status: "done" }, undefined],
+      [{ id: 7, status: "done" }, undefined],
+      [undefined, undefined],
+    ];
+    for (const [row, expected] of cases) assert.deepEqual(outcomeOf(row), expected);
   });
 
   test("a command that is gone is reported as dropped", async () => {
