@@ -3,6 +3,7 @@
 //   DB_URL=<superuser url> AUTHENTICATOR_URL=<login url of authenticator> tsx main.ts --data <folder>
 // (the connection URLs come from the environment, so their passwords stay out of the process list)
 // Prints API_URL=..., ANON_KEY=... and SERVICE_ROLE_KEY=..., then serves until SIGTERM/SIGINT.
+import { createHash } from "node:crypto";
 import { readFileSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import { dirname, join } from "node:path";
@@ -87,6 +88,8 @@ async function main(): Promise<void> {
         db: new PgRigApiDb(rigApiPool),
         clock: systemClock,
         outcomes,
+        // Node's own hash answers at once; WebCrypto's goes through the thread pool.
+        sha256: (text) => createHash("sha256").update(text).digest("hex"),
       }),
     }),
   };

@@ -6,6 +6,11 @@ import type { RealtimeChannel } from "@supabase/supabase-js";
 import pg from "pg";
 import WebSocket from "ws";
 import {
+  MAX_CHANNELS_PER_SOCKET,
+  MAX_REFUSED_JOINS_PER_SOCKET,
+  REFUSED_JOINS_CLOSE_REASON,
+} from "../server/realtime.ts";
+import {
   type Backend,
   createRemoteKey,
   newClient,
@@ -584,6 +589,24 @@ describe("hostile clients", () => {
     const closed = new Promise<number>((resolve) => first.once("close", (code) => resolve(code)));
     first.send(Buffer.alloc(300 * 1024, 0x20).toString());
     assert.equal(await closed, 1009);
+
+    // A socket that keeps joining past its bound is closed once its refusals are used up.
+    const joiner = (await open()) as WebSocket;
+    let refusals = 0;
+    joiner.on("message", (data) => {
+      const msg = JSON.parse(data.toString()) as { event: string; payload: { status: string } };
+      if (msg.event === "phx_reply" && msg.payload.status === "error") refusals++;
+    });
+    const joinerClosed = new Promise<[number, string]>((resolve) =>
+      joiner.once("close", (code, reason) => resolve([code, reason.toString()])),
+    );
+    const joins = MAX_CHANNELS_PER_SOCKET + MAX_REFUSED_JOINS_PER_SOCKET + 50;
+    for (let i = 0; i < joins; i++)
+      joiner.send(
+        JSON.stringify({ topic: `realtime:j${i}`, event: "phx_join", payload: {}, ref: String(i) }),
+      );
+    assert.deepEqual(await joinerClosed, [1008, REFUSED_JOINS_CLOSE_REASON]);
+    assert.equal(refusals, MAX_REFUSED_JOINS_PER_SOCKET);
 
     const sockets: WebSocket[] = [];
     let status: number | undefined;

@@ -554,6 +554,18 @@ describe("accepted requests", () => {
     }
   });
 
+  test("keys are looked up by the digest the deployment hands in", async () => {
+    const t = await setup();
+    const plain = "trv_ABCDEFGHJKLMNPQRSTUVWXYZabcdef";
+    t.db.keys.set(`digest of ${plain}`, t.db.keys.get(await sha256Hex(plain))!);
+    t.db.keys.delete(await sha256Hex(plain));
+    const api = createRigApi({ db: t.db, clock: t.clock, sha256: (text) => `digest of ${text}` });
+    const res = await api(
+      new Request("http://x/rig-api/v1/state", { headers: { Authorization: `Bearer ${plain}` } }),
+    );
+    assert.equal(res.status, 200);
+  });
+
   test("browsers get their preflight answered", async () => {
     const t = await setup();
     const res = await t.call("/v1/command", { method: "OPTIONS", key: null });

@@ -112,6 +112,8 @@ export interface RigApiDeps {
   db: RigApiDb;
   clock: Clock;
   outcomes?: OutcomeFeed;
+  /** SHA-256 of the text as lower-case hex; WebCrypto's by default. */
+  sha256?: (text: string) => string | Promise<string>;
 }
 
 const CORS = {
@@ -182,7 +184,7 @@ async function route(
 
   // The body is read (bounded) before the key is checked, so a refused one is never counted.
   const body = method === "POST" ? await readBody(req) : "";
-  const { key, allowed, published } = await authenticate(deps.db, blocked, req);
+  const { key, allowed, published } = await authenticate(deps, blocked, req);
   if (!allowed) refuseOverDailyLimit(deps);
   if (path === "/v1/state") {
     requireLive(deps, published);
@@ -213,7 +215,7 @@ const AUTH_HEADER = { "WWW-Authenticate": 'Bearer realm="rig-api"' };
 const REVOKED_MESSAGE = "This key was deleted and no longer works.";
 
 async function authenticate(
-  db: RigApiDb,
+  { db, sha256 = sha256Hex }: RigApiDeps,
   blocked: BlockedAddresses,
   req: Request,
 ): Promise<Admission> {
@@ -226,7 +228,7 @@ async function authenticate(
       AUTH_HEADER,
     );
   const plain = match[1]!;
-  const admitted = plain.length <= MAX_KEY_LENGTH ? await db.admit(await sha256Hex(plain)) : null;
+  const admitted = plain.length <= MAX_KEY_LENGTH ? await db.admit(await sha256(plain)) : null;
   if (!admitted) {
     const address = clientAddress(req);
     // An address known to be over its budget is answered without asking the database again.
