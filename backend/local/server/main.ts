@@ -4,7 +4,7 @@
 // (the connection URLs come from the environment, so their passwords stay out of the process list)
 // Prints API_URL=..., ANON_KEY=... and SERVICE_ROLE_KEY=..., then serves until SIGTERM/SIGINT.
 import { createHash } from "node:crypto";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -56,14 +56,16 @@ async function main(): Promise<void> {
   }
   const apiUrlDb = process.env.AUTHENTICATOR_URL ?? withUser(adminUrl, "authenticator");
   const secrets = await Secrets.load(values.data);
-  const admin = new pg.Pool({ connectionString: adminUrl, max: 4 });
-  const api = new pg.Pool({ connectionString: apiUrlDb, max: 20 });
+  const adminDb = overSocket(adminUrl, values.data);
+  const apiDb = overSocket(apiUrlDb, values.data);
+  const admin = new pg.Pool({ ...adminDb, max: 4 });
+  const api = new pg.Pool({ ...apiDb, max: 20 });
   // Change delivery has connections of its own, so requests queued on a lock cannot hold it up.
-  const realtimeReads = new pg.Pool({ connectionString: apiUrlDb, max: 6 });
+  const realtimeReads = new pg.Pool({ ...apiDb, max: 6 });
   // The rig-api function's calls: its own connections, so a burst of them never queues behind
   // the program's claims of the very commands it waits for (or the other way round).
-  const rigApiPool = serviceRolePool(apiUrlDb, 10);
-  const listener = new pg.Client({ connectionString: adminUrl });
+  const rigApiPool = serviceRolePool(apiDb, 10);
+  const listener = new pg.Client(adminDb);
   await listener.connect();
   await admin.query(
     readFileSync(join(dirname(fileURLToPath(import.meta.url)), "standin.sql"), "utf8"),
@@ -213,6 +215,23 @@ async function callerOf(
       error: { code: "PGRST303", message: "JWT claims invalid: role", details: null, hint: null },
     };
   return { role, claims: verified.claims, readOnly: false, method: req.method, path };
+}
+
+/**
+ * The connection to the URL's database over the cluster's Unix socket in the data folder when
+ * it is there (a query costs the server less than over TCP), else over the URL itself.
+ */
+function overSocket(url: string, data: string): pg.ClientConfig {
+  const u = new URL(url);
+  const dir = join(data, "pg");
+  if (!u.port || !existsSync(join(dir, `.s.PGSQL.${u.port}`))) return { connectionString: url };
+  return {
+    host: dir,
+    port: Number(u.port),
+    user: decodeURIComponent(u.username),
+    password: decodeURIComponent(u.password),
+    database: decodeURIComponent(u.pathname.slice(1)) || "postgres",
+  };
 }
 
 function withUser(url: string, user: string): string {

@@ -15,10 +15,10 @@ const CONNECT_TIMEOUT_MS = 10_000;
 /** The longest any one call may run: each is a few short statements. */
 const STATEMENT_TIMEOUT_MS = 8_000;
 
-/** A pool whose connections log in as `loginUrl`'s user and act as the service role. */
-export function serviceRolePool(loginUrl: string, max: number): pg.Pool {
+/** A pool whose connections log in as `login`'s user and act as the service role. */
+export function serviceRolePool(login: pg.ClientConfig, max: number): pg.Pool {
   return new pg.Pool({
-    connectionString: loginUrl,
+    ...login,
     max,
     options: `-c role=service_role -c statement_timeout=${STATEMENT_TIMEOUT_MS}`,
     connectionTimeoutMillis: CONNECT_TIMEOUT_MS,
