@@ -12,6 +12,7 @@ import {
 import { listen } from "../../backend/local/tests/program_sim.ts";
 
 const COMMANDS = Number(process.env.COMMANDS ?? 200);
+const ROUNDS = Number(process.env.ROUNDS ?? 1);
 
 const backend = await startBackend();
 try {
@@ -41,34 +42,39 @@ try {
     p_state: { connected: true },
   });
 
-  const started = performance.now();
-  const results = await Promise.all(
-    Array.from({ length: COMMANDS }, async (_, i) => {
-      const t0 = performance.now();
-      const res = await fetch(
-        `${backend.url}/functions/v1/rig-api/v1/command`,
-        {
-          method: "POST",
-          headers: {
-            Authorization: `Bearer ${key}`,
-            "Content-Type": "application/json",
+  const burst = () =>
+    Promise.all(
+      Array.from({ length: COMMANDS }, async (_, i) => {
+        const t0 = performance.now();
+        const res = await fetch(
+          `${backend.url}/functions/v1/rig-api/v1/command`,
+          {
+            method: "POST",
+            headers: {
+              Authorization: `Bearer ${key}`,
+              "Content-Type": "application/json",
+            },
+            body: JSON.stringify({
+              action: "set_brightness",
+              args: { brightness: i % 100 },
+            }),
           },
-          body: JSON.stringify({
-            action: "set_brightness",
-            args: { brightness: i % 100 },
-          }),
-        },
-      );
-      const body = (await res.json()) as {
-        ok?: boolean;
-        id?: string;
-        result?: { ran?: string };
-      };
-      const answered =
-        res.status === 200 && body.ok === true && body.result?.ran === body.id;
-      return { ms: performance.now() - t0, status: res.status, answered };
-    }),
-  );
+        );
+        const body = (await res.json()) as {
+          ok?: boolean;
+          id?: string;
+          result?: { ran?: string };
+        };
+        const answered =
+          res.status === 200 &&
+          body.ok === true &&
+          body.result?.ran === body.id;
+        return { ms: performance.now() - t0, status: res.status, answered };
+      }),
+    );
+  const started = performance.now();
+  const results: Awaited<ReturnType<typeof burst>> = [];
+  for (let round = 0; round < ROUNDS; round++) results.push(...(await burst()));
   const wall = performance.now() - started;
 
   // What the database holds: every accepted command must have run exactly once.
@@ -95,7 +101,7 @@ try {
     ms.length
       ? ms[Math.min(ms.length - 1, Math.ceil(q * ms.length) - 1)]!.toFixed(0)
       : "-";
-  console.log(`commands sent:           ${COMMANDS}`);
+  console.log(`commands sent:           ${COMMANDS} x ${ROUNDS} rounds`);
   console.log(
     `HTTP statuses:           ${[...byStatus].map(([s, n]) => `${s}: ${n}`).join(", ")}`,
   );
@@ -112,7 +118,11 @@ try {
   console.log(`wall time ms:            ${wall.toFixed(0)}`);
   for (const l of listeners) await l.stop();
   process.exitCode =
-    answered === COMMANDS && notRun === 0 && twice + claimedBoth === 0 ? 0 : 1;
+    answered === COMMANDS * ROUNDS && notRun === 0 && twice + claimedBoth === 0
+      ? 0
+      : 1;
 } finally {
   await backend.stop();
 }
+// The official client's reconnect and keep-alive timers would hold the process for a minute.
+process.exit();

@@ -3,14 +3,19 @@
 //   DB_URL=<superuser url> AUTHENTICATOR_URL=<login url of authenticator> tsx main.ts --data <folder>
 // (the connection URLs come from the environment, so their passwords stay out of the process list)
 // Prints API_URL=..., ANON_KEY=... and SERVICE_ROLE_KEY=..., then serves until SIGTERM/SIGINT.
-import { readFileSync } from "node:fs";
+import { createHash } from "node:crypto";
+import { existsSync, readFileSync } from "node:fs";
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from "node:http";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { parseArgs } from "node:util";
 import pg from "pg";
-import { createRigApi, type OutcomeFeed } from "../../supabase/functions/rig-api/handler.ts";
-import { RestRigApiDb } from "../../supabase/functions/rig-api/rest_db.ts";
+import {
+  type CommandOutcome,
+  createRigApi,
+  type OutcomeFeed,
+} from "../../supabase/functions/rig-api/handler.ts";
+import { outcomeOf } from "../../supabase/functions/rig-api/realtime_feed.ts";
 import { AuthService } from "./auth.ts";
 import { Catalog } from "./catalog.ts";
 import { type CallerContext, isApiRole, loadRoleSettings } from "./db.ts";
@@ -26,6 +31,7 @@ import {
 } from "./http_util.ts";
 import { RealtimeService } from "./realtime.ts";
 import { RestService } from "./rest.ts";
+import { PgRigApiDb, serviceRolePool } from "./rig_api_db.ts";
 import { Secrets } from "./secrets.ts";
 
 const FIRST_PORT = 54321;
@@ -50,11 +56,16 @@ async function main(): Promise<void> {
   }
   const apiUrlDb = process.env.AUTHENTICATOR_URL ?? withUser(adminUrl, "authenticator");
   const secrets = await Secrets.load(values.data);
-  const admin = new pg.Pool({ connectionString: adminUrl, max: 4 });
-  const api = new pg.Pool({ connectionString: apiUrlDb, max: 20 });
+  const adminDb = overSocket(adminUrl, values.data);
+  const apiDb = overSocket(apiUrlDb, values.data);
+  const admin = new pg.Pool({ ...adminDb, max: 4 });
+  const api = new pg.Pool({ ...apiDb, max: 20 });
   // Change delivery has connections of its own, so requests queued on a lock cannot hold it up.
-  const realtimeReads = new pg.Pool({ connectionString: apiUrlDb, max: 6 });
-  const listener = new pg.Client({ connectionString: adminUrl });
+  const realtimeReads = new pg.Pool({ ...apiDb, max: 6 });
+  // The rig-api function's calls: its own connections, so a burst of them never queues behind
+  // the program's claims of the very commands it waits for (or the other way round).
+  const rigApiPool = serviceRolePool(apiDb, 10);
+  const listener = new pg.Client(adminDb);
   await listener.connect();
   await admin.query(
     readFileSync(join(dirname(fileURLToPath(import.meta.url)), "standin.sql"), "utf8"),
@@ -76,9 +87,11 @@ async function main(): Promise<void> {
     realtime,
     functions: new FunctionsService({
       "rig-api": createRigApi({
-        db: new RestRigApiDb(base, secrets.serviceRoleKey),
+        db: new PgRigApiDb(rigApiPool),
         clock: systemClock,
         outcomes,
+        // Node's own hash answers at once; WebCrypto's goes through the thread pool.
+        sha256: (text) => createHash("sha256").update(text).digest("hex"),
       }),
     }),
   };
@@ -108,22 +121,41 @@ async function main(): Promise<void> {
     realtime.close();
     server.close();
     server.closeAllConnections();
-    void Promise.allSettled([api.end(), realtimeReads.end(), admin.end(), listener.end()]).then(
-      () => process.exit(0),
-    );
+    void Promise.allSettled([
+      api.end(),
+      realtimeReads.end(),
+      rigApiPool.end(),
+      admin.end(),
+      listener.end(),
+    ]).then(() => process.exit(0));
   };
   process.once("SIGTERM", stop);
   process.once("SIGINT", stop);
 }
 
-/** Announcements of recorded command outcomes, heard on the change listener's connection. */
+/**
+ * Announcements of recorded command outcomes, heard on the change listener's connection: the
+ * outcome as JSON when it fit in the notification, else the command's id alone.
+ */
 async function outcomeFeed(listener: pg.Client): Promise<OutcomeFeed> {
-  const listeners: ((id: string) => void)[] = [];
+  const listeners: ((id: string, outcome?: CommandOutcome) => void)[] = [];
   listener.on("notification", (n) => {
-    if (n.channel === "rig_api_outcome" && n.payload) for (const l of listeners) l(n.payload);
+    if (n.channel !== "rig_api_outcome" || !n.payload) return;
+    const word: { id: string; outcome?: CommandOutcome } | undefined = n.payload.startsWith("{")
+      ? announcedOutcome(n.payload)
+      : { id: n.payload };
+    if (word) for (const l of listeners) l(word.id, word.outcome);
   });
   await listener.query("listen rig_api_outcome");
   return { subscribe: (l) => void listeners.push(l) };
+}
+
+function announcedOutcome(payload: string): ReturnType<typeof outcomeOf> {
+  try {
+    return outcomeOf(JSON.parse(payload) as Record<string, unknown>);
+  } catch {
+    return undefined;
+  }
 }
 
 const systemClock = {
@@ -183,6 +215,23 @@ async function callerOf(
       error: { code: "PGRST303", message: "JWT claims invalid: role", details: null, hint: null },
     };
   return { role, claims: verified.claims, readOnly: false, method: req.method, path };
+}
+
+/**
+ * The connection to the URL's database over the cluster's Unix socket in the data folder when
+ * it is there (a query costs the server less than over TCP), else over the URL itself.
+ */
+function overSocket(url: string, data: string): pg.ClientConfig {
+  const u = new URL(url);
+  const dir = join(data, "pg");
+  if (!u.port || !existsSync(join(dir, `.s.PGSQL.${u.port}`))) return { connectionString: url };
+  return {
+    host: dir,
+    port: Number(u.port),
+    user: decodeURIComponent(u.username),
+    password: decodeURIComponent(u.password),
+    database: decodeURIComponent(u.pathname.slice(1)) || "postgres",
+  };
 }
 
 function withUser(url: string, user: string): string {

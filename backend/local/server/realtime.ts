@@ -17,6 +17,12 @@ export const CHANGE_CHANNEL = "standin_realtime";
 export const MAX_CHANNELS_PER_SOCKET = 100;
 /** The largest frame a socket may send; a larger one closes the socket (1009). */
 export const MAX_FRAME_BYTES = 256 * 1024;
+/**
+ * Joins one socket may have refused for being over its channel bound; the next closes the
+ * socket (1008), so a client that keeps trying costs the server no more replies.
+ */
+export const MAX_REFUSED_JOINS_PER_SOCKET = 100;
+export const REFUSED_JOINS_CLOSE_REASON = "Too many refused channel joins";
 /** Open sockets per client address; further upgrades are answered 429. */
 export const MAX_SOCKETS_PER_ADDRESS = 20;
 
@@ -137,10 +143,13 @@ export class RealtimeService {
     if (
       !conn.channels.has(msg.topic) &&
       conn.channels.size + conn.joining >= MAX_CHANNELS_PER_SOCKET
-    )
+    ) {
+      if (++conn.refusedJoins > MAX_REFUSED_JOINS_PER_SOCKET)
+        return conn.close(1008, REFUSED_JOINS_CLOSE_REASON);
       return conn.reply(msg, "error", {
         reason: `ChannelRateLimitReached: Too many channels (at most ${MAX_CHANNELS_PER_SOCKET} per connection)`,
       });
+    }
     conn.joining++;
     try {
       await this.joinChecked(conn, msg);
@@ -367,6 +376,8 @@ class Connection {
   readonly channels = new Map<string, Channel>();
   /** Joins under way (their token and subscriptions still being checked). */
   joining = 0;
+  /** Joins refused for being over the channel bound. */
+  refusedJoins = 0;
 
   constructor(
     private readonly service: RealtimeService,
@@ -398,6 +409,10 @@ class Connection {
     this.push(msg.topic, "phx_reply", { status, response }, msg.ref);
   }
 
+  close(code: number, reason: string): void {
+    this.ws.close(code, reason);
+  }
+
   leave(topic: string): void {
     const channel = this.channels.get(topic);
     if (!channel) return;
@@ -412,7 +427,8 @@ class Connection {
     } catch {
       msg = undefined;
     }
-    if (!msg) return;
+    // Frames that arrive after the server closed the socket are not answered.
+    if (!msg || this.ws.readyState !== this.ws.OPEN) return;
     try {
       await this.dispatch(msg);
     } catch {

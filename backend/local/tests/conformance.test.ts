@@ -3,7 +3,13 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import type { RealtimeChannel } from "@supabase/supabase-js";
+import pg from "pg";
 import WebSocket from "ws";
+import {
+  MAX_CHANNELS_PER_SOCKET,
+  MAX_REFUSED_JOINS_PER_SOCKET,
+  REFUSED_JOINS_CLOSE_REASON,
+} from "../server/realtime.ts";
 import {
   type Backend,
   createRemoteKey,
@@ -385,6 +391,44 @@ describe("realtime", () => {
   });
 });
 
+describe("role settings", () => {
+  test("each request runs with its own role's statement_timeout, whatever its connection ran before", async (t) => {
+    if (!backend.dbUrl) return t.skip("needs the database of a backend of its own");
+    // Reports the setting in force inside the request, as each role calls it.
+    const owner = new pg.Client({ connectionString: backend.dbUrl });
+    await owner.connect();
+    try {
+      await owner.query(`
+        create function public.tmp_statement_timeout() returns text
+        language sql stable set search_path = ''
+        as $$ select pg_catalog.current_setting('statement_timeout') $$;
+        grant execute on function public.tmp_statement_timeout() to anon, authenticated, service_role`);
+      const user = (await signedInClient(backend)).client;
+      const roles = [
+        { role: "anon", client: anonClient(), timeout: "3s" },
+        { role: "authenticated", client: user, timeout: "8s" },
+        { role: "service_role", client: newClient(backend.url, backend.serviceKey), timeout: "0" },
+      ];
+      // More calls than the server has connections, every role over GET (read only) and POST,
+      // so that connections pass from one role to another.
+      const calls = Array.from({ length: 48 }, (_, i) => ({ ...roles[i % 3]!, get: i % 2 === 0 }));
+      const answers = await Promise.all(
+        calls.map(async (c) => {
+          const { data, error } = await c.client.rpc("tmp_statement_timeout", {}, { get: c.get });
+          return { role: c.role, get: c.get, timeout: error ? error.message : data };
+        }),
+      );
+      assert.deepEqual(
+        answers,
+        calls.map((c) => ({ role: c.role, get: c.get, timeout: c.timeout })),
+      );
+    } finally {
+      await owner.query("drop function if exists public.tmp_statement_timeout()");
+      await owner.end();
+    }
+  });
+});
+
 describe("hostile clients", () => {
   const rest = (path: string, init: RequestInit & { token?: string } = {}) => {
     const headers = new Headers(init.headers);
@@ -569,6 +613,24 @@ describe("hostile clients", () => {
     const closed = new Promise<number>((resolve) => first.once("close", (code) => resolve(code)));
     first.send(Buffer.alloc(300 * 1024, 0x20).toString());
     assert.equal(await closed, 1009);
+
+    // A socket that keeps joining past its bound is closed once its refusals are used up.
+    const joiner = (await open()) as WebSocket;
+    let refusals = 0;
+    joiner.on("message", (data) => {
+      const msg = JSON.parse(data.toString()) as { event: string; payload: { status: string } };
+      if (msg.event === "phx_reply" && msg.payload.status === "error") refusals++;
+    });
+    const joinerClosed = new Promise<[number, string]>((resolve) =>
+      joiner.once("close", (code, reason) => resolve([code, reason.toString()])),
+    );
+    const joins = MAX_CHANNELS_PER_SOCKET + MAX_REFUSED_JOINS_PER_SOCKET + 50;
+    for (let i = 0; i < joins; i++)
+      joiner.send(
+        JSON.stringify({ topic: `realtime:j${i}`, event: "phx_join", payload: {}, ref: String(i) }),
+      );
+    assert.deepEqual(await joinerClosed, [1008, REFUSED_JOINS_CLOSE_REASON]);
+    assert.equal(refusals, MAX_REFUSED_JOINS_PER_SOCKET);
 
     const sockets: WebSocket[] = [];
     let status: number | undefined;

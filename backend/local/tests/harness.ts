@@ -1,6 +1,6 @@
 // Starts a local backend of its own (scripts/backend in a fresh data folder) for a test or a
 // benchmark, and makes signed-in supabase-js clients against it.
-import { spawn, type ChildProcess } from "node:child_process";
+import { execFileSync, spawn, type ChildProcess } from "node:child_process";
 import { chmodSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -28,6 +28,8 @@ export interface Backend {
   url: string;
   anonKey: string;
   serviceKey: string;
+  /** The database owner's connection URL, for tests that set the database up; not for a running one. */
+  dbUrl?: string;
   stop(): Promise<void>;
 }
 
@@ -59,10 +61,14 @@ export async function startBackend(): Promise<Backend> {
   };
   try {
     const lines = await readStartLines(child);
+    const cluster = execFileSync(join(REPO, "backend/local/db/cluster.sh"), ["url", data], {
+      encoding: "utf8",
+    });
     return {
       url: lines.API_URL!,
       anonKey: lines.ANON_KEY!,
       serviceKey: lines.SERVICE_ROLE_KEY!,
+      dbUrl: /^DB_URL=(.*)$/m.exec(cluster)?.[1],
       stop,
     };
   } catch (e) {

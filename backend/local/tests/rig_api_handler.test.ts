@@ -14,6 +14,7 @@ import {
   type RigApiDb,
   sha256Hex,
 } from "../../supabase/functions/rig-api/handler.ts";
+import { outcomeOf } from "../../supabase/functions/rig-api/realtime_feed.ts";
 
 const NOW = Date.parse("2026-12-15T22:00:00Z");
 
@@ -69,12 +70,13 @@ class FakeDb implements RigApiDb {
   invalidKeyCalls = new Map<string, number>();
   counted = 0;
 
-  async findKey(hash: string) {
-    return this.keys.get(hash) ?? null;
-  }
-  async countCall() {
-    this.counted++;
-    return { allowed: this.allowed, calls: this.allowed ? 1 : 500 };
+  async admit(hash: string) {
+    const key = this.keys.get(hash);
+    if (!key) return null;
+    if (key.revoked)
+      return { key, allowed: false, published: { enabled: false, state: {}, updatedAt: null } };
+    if (this.allowed) this.counted++;
+    return { key, allowed: this.allowed, published: await this.readState() };
   }
   async countInvalidKey(address: string) {
     const n = (this.invalidKeyCalls.get(address) ?? 0) + 1;
@@ -98,12 +100,16 @@ class FakeDb implements RigApiDb {
 
 /** An outcome feed the test announces on by hand. */
 class ManualFeed {
-  private listeners: ((id: string) => void)[] = [];
-  subscribe(l: (id: string) => void) {
+  private listeners: ((id: string, outcome?: CommandOutcome) => void)[] = [];
+  isLive = true;
+  subscribe(l: (id: string, outcome?: CommandOutcome) => void) {
     this.listeners.push(l);
   }
-  announce(id: string) {
-    for (const l of this.listeners) l(id);
+  announce(id: string, outcome?: CommandOutcome) {
+    for (const l of this.listeners) l(id, outcome);
+  }
+  live() {
+    return this.isLive;
   }
 }
 
@@ -261,7 +267,7 @@ describe("refusals", () => {
 
   test("a database that does not answer in time gives busy, not an internal error", async () => {
     const t = await setup();
-    t.db.readState = async () => {
+    t.db.admit = async () => {
       throw new DOMException("The operation was aborted due to timeout", "TimeoutError");
     };
     const res = await t.command({ action: "stop" });
@@ -421,6 +427,113 @@ describe("accepted requests", () => {
     assert.equal(t.clock.t - started, 1000);
   });
 
+  describe("announcements", () => {
+    const done: CommandOutcome = { status: "done", result: { by: "word" }, error: null };
+    const cases: {
+      name: string;
+      /** Announces from inside recordCommand, before the request starts waiting. */
+      early?: CommandOutcome | "id only";
+      /** Announces once the request waits. */
+      later?: CommandOutcome | "id only";
+      live?: boolean;
+      reads: number;
+      waitedMs: number;
+      result: unknown;
+    }[] = [
+      {
+        name: "an outcome carried by the word answers without a read",
+        later: done,
+        reads: 0,
+        waitedMs: 0,
+        result: { by: "word" },
+      },
+      {
+        name: "an outcome announced before the wait starts answers at once",
+        early: done,
+        reads: 0,
+        waitedMs: 0,
+        result: { by: "word" },
+      },
+      {
+        name: "an id announced before the wait starts is read at once",
+        early: "id only",
+        reads: 1,
+        waitedMs: 0,
+        result: { heating: true },
+      },
+      {
+        name: "word with an outcome that is not final starts a read",
+        later: { status: "running", result: null, error: null },
+        reads: 1,
+        waitedMs: 0,
+        result: { heating: true },
+      },
+      {
+        name: "while the feed is down, outcomes are read as often as without one",
+        live: false,
+        reads: 1,
+        waitedMs: 250,
+        result: { heating: true },
+      },
+    ];
+    for (const c of cases) {
+      test(c.name, async () => {
+        const feed = new ManualFeed();
+        feed.isLive = c.live ?? true;
+        const t = await setup("fire", false, feed);
+        const announce = (word: CommandOutcome | "id only" | undefined, id: string) => {
+          if (word) feed.announce(id, word === "id only" ? undefined : word);
+        };
+        const record = t.db.recordCommand.bind(t.db);
+        t.db.recordCommand = async (...args) => {
+          const id = await record(...args);
+          announce(c.early, id);
+          return id;
+        };
+        t.clock.held = true;
+        let answeredAt: number | undefined;
+        const pending = t.command({ action: "stop" }).then((res) => {
+          answeredAt = t.clock.t;
+          return res;
+        });
+        while (t.db.recorded.length < 1) await settle();
+        await settle();
+        announce(c.later, "cmd-1");
+        await settle();
+        await t.clock.advance(COMMAND_WAIT_MS);
+        const res = await pending;
+        assert.equal(res.status, 200);
+        assert.deepEqual(res.body.result, c.result);
+        assert.equal(t.db.reads.length, c.reads);
+        assert.equal(answeredAt! - NOW, c.waitedMs, "virtual time waited");
+      });
+    }
+  });
+
+  test("announced rows give an outcome only when final and well formed", () => {
+    const id = "6f1c1d2e-0000-4000-8000-000000000001";
+    const cases: [Record<string, unknown> | undefined, ReturnType<typeof outcomeOf>][] = [
+      [
+        { id, status: "done", result: { ok: 1 }, error: null },
+        { id, outcome: { status: "done", result: { ok: 1 }, error: null } },
+      ],
+      [
+        { id, status: "failed", result: null, error: "No rig." },
+        { id, outcome: { status: "failed", result: null, error: "No rig." } },
+      ],
+      [
+        { id, status: "expired" },
+        { id, outcome: { status: "expired", result: null, error: null } },
+      ],
+      [{ id, status: "running", result: null, error: null }, undefined],
+      [{ id, status: 3 }, undefined],
+      [{ status: "done" }, undefined],
+      [{ id: 7, status: "done" }, undefined],
+      [undefined, undefined],
+    ];
+    for (const [row, expected] of cases) assert.deepEqual(outcomeOf(row), expected);
+  });
+
   test("a command that is gone is reported as dropped", async () => {
     const t = await setup();
     t.db.outcomes = [null];
@@ -439,6 +552,18 @@ describe("accepted requests", () => {
       );
       assert.equal(res.status, 200, url);
     }
+  });
+
+  test("keys are looked up by the digest the deployment hands in", async () => {
+    const t = await setup();
+    const plain = "trv_ABCDEFGHJKLMNPQRSTUVWXYZabcdef";
+    t.db.keys.set(`digest of ${plain}`, t.db.keys.get(await sha256Hex(plain))!);
+    t.db.keys.delete(await sha256Hex(plain));
+    const api = createRigApi({ db: t.db, clock: t.clock, sha256: (text) => `digest of ${text}` });
+    const res = await api(
+      new Request("http://x/rig-api/v1/state", { headers: { Authorization: `Bearer ${plain}` } }),
+    );
+    assert.equal(res.status, 200);
   });
 
   test("browsers get their preflight answered", async () => {

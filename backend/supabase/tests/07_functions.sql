@@ -20,7 +20,8 @@ select set_eq(
     ('approve_name_request(p_user,p_name)'), ('reject_name_request(p_user,p_name,p_reason)'),
     ('remote_expire_commands()'), ('remote_count_call(p_user)'), ('rig_api_key_by_hash(p_hash)'),
     ('rig_api_read_state(p_key_id)'), ('rig_api_record_command(p_key_id,p_action,p_args)'),
-    ('rig_api_command_outcome(p_id)'), ('rig_api_count_invalid_key(p_address)')$$,
+    ('rig_api_command_outcome(p_id)'), ('rig_api_count_invalid_key(p_address)'),
+    ('rig_api_admit(p_hash)')$$,
   'the public functions are exactly the RPCs, with their parameters');
 
 select is_empty(
@@ -33,7 +34,7 @@ select is_empty(
     where p.pronamespace = 'public'::regnamespace
       and p.proname in ('approve_name_request', 'reject_name_request', 'remote_expire_commands',
         'remote_count_call', 'rig_api_key_by_hash', 'rig_api_read_state', 'rig_api_record_command',
-        'rig_api_command_outcome', 'rig_api_count_invalid_key')
+        'rig_api_command_outcome', 'rig_api_count_invalid_key', 'rig_api_admit')
       and (has_function_privilege('authenticated', p.oid, 'execute')
         or not has_function_privilege('service_role', p.oid, 'execute'))$$,
   'the maintainer''s and the edge function''s functions are the service role''s alone');
@@ -43,7 +44,7 @@ select is_empty(
     where p.pronamespace = 'public'::regnamespace
       and p.proname not in ('approve_name_request', 'reject_name_request', 'remote_expire_commands',
         'remote_count_call', 'rig_api_key_by_hash', 'rig_api_read_state', 'rig_api_record_command',
-        'rig_api_command_outcome', 'rig_api_count_invalid_key')
+        'rig_api_command_outcome', 'rig_api_count_invalid_key', 'rig_api_admit')
       and not has_function_privilege('authenticated', p.oid, 'execute')$$,
   'signed-in users can call every program function');
 

@@ -58,14 +58,23 @@ export interface CommandOutcome {
   error: string | null;
 }
 
+/** A key that exists, with what its call was given when the key is not revoked. */
+export interface Admission {
+  key: RemoteKey;
+  /** The call was counted; false when the day's limit was reached (or the key is revoked). */
+  allowed: boolean;
+  /** What the key's user last published (enabled false when never, or the key is revoked). */
+  published: PublishedState;
+}
+
 /** The service-role database calls the API needs. */
 export interface RigApiDb {
-  /** The key stored with this SHA-256 hex digest, revoked or not; null when there is none. */
-  findKey(hash: string): Promise<RemoteKey | null>;
-  /** Counts one call of the user on the current UTC day unless the day's limit is reached. */
-  countCall(userId: string): Promise<{ allowed: boolean; calls: number }>;
-  /** What the key's user last published (enabled false when never); marks the key used. */
-  readState(keyId: string): Promise<PublishedState>;
+  /**
+   * The key stored with this SHA-256 hex digest, revoked or not; null when there is none. For a
+   * key that is not revoked, in the same call: one call of its user counted on the current UTC
+   * day unless the day's limit is reached, the user's published state read, the key marked used.
+   */
+  admit(hash: string): Promise<Admission | null>;
   /** Stores a pending command under the key's name, marks the key used, gives the command id. */
   recordCommand(keyId: string, action: string, args: Record<string, unknown>): Promise<string>;
   /** The status and outcome of each command; a command that is gone has no entry. */
@@ -74,9 +83,14 @@ export interface RigApiDb {
   countInvalidKey(address: string): Promise<{ allowed: boolean }>;
 }
 
-/** Word that a command's outcome was recorded, sooner than the next read would find it. */
+/**
+ * Word that a command's outcome was recorded, sooner than the next read would find it; with
+ * the outcome itself when the feed carries it, which saves the read.
+ */
 export interface OutcomeFeed {
-  subscribe(listener: (commandId: string) => void): void;
+  subscribe(listener: (commandId: string, outcome?: CommandOutcome) => void): void;
+  /** Whether word arrives now; while it does not, outcomes are read as often as without a feed. */
+  live?(): boolean;
 }
 
 /** The database refused a call with this SQLSTATE (42501: the key is unknown or revoked). */
@@ -98,6 +112,8 @@ export interface RigApiDeps {
   db: RigApiDb;
   clock: Clock;
   outcomes?: OutcomeFeed;
+  /** SHA-256 of the text as lower-case hex; WebCrypto's by default. */
+  sha256?: (text: string) => string | Promise<string>;
 }
 
 const CORS = {
@@ -118,12 +134,13 @@ class ApiError extends Error {
 }
 
 export function createRigApi(deps: RigApiDeps): (req: Request) => Promise<Response> {
+  const feed = deps.outcomes;
   const watcher = new OutcomeWatcher(
     (ids) => deps.db.commandOutcomes(ids),
     deps.clock,
-    deps.outcomes !== undefined,
+    () => feed !== undefined && (feed.live?.() ?? true),
   );
-  deps.outcomes?.subscribe((id) => watcher.recorded(id));
+  feed?.subscribe((id, outcome) => watcher.recorded(id, outcome));
   const blocked = new BlockedAddresses(deps.clock);
   return async (req) => {
     try {
@@ -167,9 +184,8 @@ async function route(
 
   // The body is read (bounded) before the key is checked, so a refused one is never counted.
   const body = method === "POST" ? await readBody(req) : "";
-  const key = await authenticate(deps.db, blocked, req);
-  // Independent rows: counting the call and reading the state go together.
-  const [, published] = await Promise.all([countCall(deps, key), deps.db.readState(key.keyId)]);
+  const { key, allowed, published } = await authenticate(deps, blocked, req);
+  if (!allowed) refuseOverDailyLimit(deps);
   if (path === "/v1/state") {
     requireLive(deps, published);
     return json(200, { online: true, state: published.state, updated_at: published.updatedAt });
@@ -199,10 +215,10 @@ const AUTH_HEADER = { "WWW-Authenticate": 'Bearer realm="rig-api"' };
 const REVOKED_MESSAGE = "This key was deleted and no longer works.";
 
 async function authenticate(
-  db: RigApiDb,
+  { db, sha256 = sha256Hex }: RigApiDeps,
   blocked: BlockedAddresses,
   req: Request,
-): Promise<RemoteKey> {
+): Promise<Admission> {
   const match = /^Bearer\s+(\S+)\s*$/i.exec(req.headers.get("Authorization") ?? "");
   if (!match)
     throw new ApiError(
@@ -212,8 +228,8 @@ async function authenticate(
       AUTH_HEADER,
     );
   const plain = match[1]!;
-  const key = plain.length <= MAX_KEY_LENGTH ? await db.findKey(await sha256Hex(plain)) : null;
-  if (!key) {
+  const admitted = plain.length <= MAX_KEY_LENGTH ? await db.admit(await sha256(plain)) : null;
+  if (!admitted) {
     const address = clientAddress(req);
     // An address known to be over its budget is answered without asking the database again.
     if (!blocked.has(address) && (await db.countInvalidKey(address)).allowed)
@@ -226,8 +242,8 @@ async function authenticate(
       { ...AUTH_HEADER, "Retry-After": String(blocked.secondsLeft()) },
     );
   }
-  if (key.revoked) throw new ApiError(401, "revoked_key", REVOKED_MESSAGE, AUTH_HEADER);
-  return key;
+  if (admitted.key.revoked) throw new ApiError(401, "revoked_key", REVOKED_MESSAGE, AUTH_HEADER);
+  return admitted;
 }
 
 /** The caller's address as the platform's gateway (or the local server) forwards it. */
@@ -293,9 +309,7 @@ async function readBody(req: Request): Promise<string> {
   return new TextDecoder().decode(all);
 }
 
-async function countCall(deps: RigApiDeps, key: RemoteKey): Promise<void> {
-  const { allowed } = await deps.db.countCall(key.userId);
-  if (allowed) return;
+function refuseOverDailyLimit(deps: RigApiDeps): never {
   const now = deps.clock.now();
   const midnight = Date.UTC(now.getUTCFullYear(), now.getUTCMonth(), now.getUTCDate() + 1);
   throw new ApiError(

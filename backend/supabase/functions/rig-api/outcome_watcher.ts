@@ -1,7 +1,8 @@
 // Waits for the outcomes of many commands with one database read per tick for all of them,
 // so a burst of waiting requests costs the database a handful of reads a second, not one
-// per request. With an outcome feed, word that a waited-for command was recorded starts a
-// read at once, and the timed read is only the fallback for word that never came.
+// per request. With an outcome feed, word that a waited-for command was recorded answers it
+// at once (or starts a read, when the word has no outcome), and the timed read is only the
+// fallback for word that never came.
 import type { Clock, CommandOutcome } from "./handler.ts";
 
 export const POLL_MS = 250;
@@ -31,19 +32,36 @@ export class OutcomeWatcher {
   constructor(
     private readonly read: ReadOutcomes,
     private readonly clock: Clock,
-    private readonly announced = false,
+    /** Whether outcomes are announced now: then the timed read is only the fallback. */
+    private readonly announced: () => boolean = () => false,
   ) {}
 
-  /** Announced ids, kept a little while: word may come before the request starts waiting. */
-  private readonly recent = new Set<string>();
+  /**
+   * Announced ids, kept a little while with the outcome when it came along: word may come
+   * before the request starts waiting.
+   */
+  private readonly recent = new Map<string, CommandOutcome | undefined>();
 
-  /** Word that the command's outcome was recorded. */
-  recorded(id: string): void {
+  /** Word that the command's outcome was recorded, with the outcome when the word carries it. */
+  recorded(id: string, outcome?: CommandOutcome): void {
+    const final = outcome && FINAL.has(outcome.status) ? outcome : undefined;
     if (this.recent.size >= 1000) this.recent.clear();
-    this.recent.add(id);
-    if (![...this.waiters].some((w) => w.id === id)) return;
+    this.recent.set(id, final);
+    const waiting = [...this.waiters].filter((w) => w.id === id);
+    if (waiting.length === 0) return;
+    if (final) return this.settle(waiting, final);
     this.pending = true;
     this.wake?.();
+  }
+
+  private settle(waiting: Waiter[], outcome: CommandOutcome | null): void {
+    for (const w of waiting) {
+      this.waiters.delete(w);
+      this.recent.delete(w.id);
+      w.resolve(outcome);
+    }
+    // A loop paused for these waiters alone has nothing left to wait for.
+    if (this.waiters.size === 0) this.wake?.();
   }
 
   /**
@@ -52,6 +70,11 @@ export class OutcomeWatcher {
    */
   wait(id: string, waitMs: number): Promise<CommandOutcome | null> {
     return new Promise((resolve) => {
+      const announced = this.recent.get(id);
+      if (announced) {
+        this.recent.delete(id);
+        return resolve(announced);
+      }
       this.waiters.add({ id, deadline: this.clock.now().getTime() + waitMs, last: null, resolve });
       if (this.recent.has(id)) {
         this.pending = true;
@@ -66,6 +89,8 @@ export class OutcomeWatcher {
     try {
       while (this.waiters.size > 0) {
         if (!this.pending) await this.pause();
+        // Every waiter was answered by an announcement during the pause.
+        if (this.waiters.size === 0) break;
         this.pending = false;
         await this.tick();
       }
@@ -79,7 +104,9 @@ export class OutcomeWatcher {
       this.wake = resolve;
       const now = this.clock.now().getTime();
       const soonest = Math.min(...[...this.waiters].map((w) => w.deadline));
-      const ms = this.announced ? Math.min(FALLBACK_POLL_MS, Math.max(0, soonest - now)) : POLL_MS;
+      const ms = this.announced()
+        ? Math.min(FALLBACK_POLL_MS, Math.max(0, soonest - now))
+        : POLL_MS;
       void this.clock.sleep(ms).then(resolve);
     }).finally(() => (this.wake = undefined));
   }
@@ -94,13 +121,12 @@ export class OutcomeWatcher {
     }
     const now = this.clock.now().getTime();
     for (const w of waiting) {
+      // Answered by an announcement while the read was under way.
+      if (!this.waiters.has(w)) continue;
       const outcome = outcomes ? (outcomes.get(w.id) ?? null) : w.last;
       w.last = outcome;
-      if ((outcomes && (!outcome || FINAL.has(outcome.status))) || now >= w.deadline) {
-        this.waiters.delete(w);
-        this.recent.delete(w.id);
-        w.resolve(outcome);
-      }
+      if ((outcomes && (!outcome || FINAL.has(outcome.status))) || now >= w.deadline)
+        this.settle([w], outcome);
     }
   }
 }

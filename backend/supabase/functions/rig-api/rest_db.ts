@@ -1,10 +1,9 @@
 // The rig API's database calls as RPCs to the project's REST endpoint with the service-role
 // key: the same code on the hosted runtime and in the local backend.
 import {
+  type Admission,
   type CommandOutcome,
   DbRefusal,
-  type PublishedState,
-  type RemoteKey,
   type RigApiDb,
   type Scope,
 } from "./handler.ts";
@@ -21,42 +20,9 @@ export class RestRigApiDb implements RigApiDb {
     private readonly serviceKey: string,
   ) {}
 
-  async findKey(hash: string): Promise<RemoteKey | null> {
-    const rows = await this.rpc<
-      { key_id: string; user_id: string; name: string; scope: Scope; revoked: boolean }[]
-    >("rig_api_key_by_hash", { p_hash: hash });
-    const row = rows[0];
-    return row
-      ? {
-          keyId: row.key_id,
-          userId: row.user_id,
-          name: row.name,
-          scope: row.scope,
-          revoked: row.revoked,
-        }
-      : null;
-  }
-
-  async countCall(userId: string): Promise<{ allowed: boolean; calls: number }> {
-    const rows = await this.rpc<{ allowed: boolean; calls: number }[]>("remote_count_call", {
-      p_user: userId,
-    });
-    return rows[0] ?? { allowed: false, calls: 0 };
-  }
-
-  async readState(keyId: string): Promise<PublishedState> {
-    const rows = await this.rpc<{ enabled: boolean; state: unknown; updated_at: string | null }[]>(
-      "rig_api_read_state",
-      {
-        p_key_id: keyId,
-      },
-    );
-    const row = rows[0];
-    return {
-      enabled: row?.enabled === true,
-      state: row?.state ?? {},
-      updatedAt: row?.updated_at ?? null,
-    };
+  async admit(hash: string): Promise<Admission | null> {
+    const rows = await this.rpc<AdmitRow[]>("rig_api_admit", { p_hash: hash });
+    return admission(rows[0]);
   }
 
   recordCommand(keyId: string, action: string, args: Record<string, unknown>): Promise<string> {
@@ -133,4 +99,37 @@ function errorCode(text: string): string | undefined {
   } catch {
     return undefined;
   }
+}
+
+/** A row of rig_api_admit. */
+export interface AdmitRow {
+  key_id: string;
+  user_id: string;
+  name: string;
+  scope: Scope;
+  revoked: boolean;
+  allowed: boolean;
+  enabled: boolean;
+  state: unknown;
+  updated_at: string | null;
+}
+
+/** The admission a row of rig_api_admit gives; no row: the key does not exist. */
+export function admission(row: AdmitRow | undefined): Admission | null {
+  if (!row) return null;
+  return {
+    key: {
+      keyId: row.key_id,
+      userId: row.user_id,
+      name: row.name,
+      scope: row.scope,
+      revoked: row.revoked === true,
+    },
+    allowed: row.allowed === true,
+    published: {
+      enabled: row.enabled === true,
+      state: row.state ?? {},
+      updatedAt: row.updated_at ?? null,
+    },
+  };
 }
