@@ -67,7 +67,7 @@ select throws_ok(
   '42501', null, 'bob cannot create settings for carol');
 select throws_ok(
   format('select public.set_profile_name(%L, 2, ''Evil'')', :'alice_rig'),
-  'P0002', null, 'bob cannot name profiles of alice''s rig');
+  'P0001', null, 'bob cannot name profiles of alice''s rig');
 select throws_ok(
   format('select public.repair_device_stats(%L, 0, 0, 0, 0, null, null, null)', :'alice_rig'),
   'P0001', null, 'bob cannot repair the counters of alice''s rig');

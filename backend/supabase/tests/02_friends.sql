@@ -54,7 +54,7 @@ select results_eq('select other_id, name, status from public.request_friend(''ZZ
 select throws_ok(format('select * from public.request_friend(%L)', public.my_friend_code()), '22023', null, 'one''s own code is refused');
 select results_eq('select other_id, status, direction from public.list_friends()',
   format('values (%L::uuid, ''pending''::text, ''outgoing''::text)', :'emil'), 'dora sees her outgoing request');
-select throws_ok(format('select public.accept_friend(%L)', :'emil'), 'P0002', null, 'one cannot accept one''s own request');
+select throws_ok(format('select public.accept_friend(%L)', :'emil'), 'P0001', null, 'one cannot accept one''s own request');
 reset role;
 
 select tests.act_as(:'emil');
@@ -63,7 +63,7 @@ select results_eq('select other_id, status, direction from public.list_friends()
 select lives_ok(format('select public.accept_friend(%L)', :'dora'), 'emil accepts');
 select results_eq('select other_id, status, direction from public.list_friends()',
   format('values (%L::uuid, ''accepted''::text, ''outgoing''::text)', :'dora'), 'an accepted friendship reads outgoing for the one asked');
-select throws_ok(format('select public.accept_friend(%L)', :'dora'), 'P0002', null, 'accepting twice is refused');
+select throws_ok(format('select public.accept_friend(%L)', :'dora'), 'P0001', null, 'accepting twice is refused');
 reset role;
 
 select tests.act_as(:'dora');
