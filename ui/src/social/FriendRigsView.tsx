@@ -31,7 +31,13 @@ export function FriendRigsView({ view, connectedType, myProfileNames, host }: Fr
   };
   return (
     <section className={styles.card} aria-labelledby={`${ids}-title`}>
-      <button type="button" className={`${styles.link} ${own.back}`} onClick={host.closeRigs}>
+      {/* The view replaces the pane the pressed button was in: the focus starts here. */}
+      <button
+        type="button"
+        className={`${styles.link} ${own.back}`}
+        onClick={host.closeRigs}
+        autoFocus
+      >
         ← Back
       </button>
       <h2 id={`${ids}-title`} className={styles.title}>
