@@ -75,13 +75,22 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
              .backend = community.backend,
              .state = [this]() -> const rig::RigState& { return rig_.getState(); },
              .communityOn = [this] { return shell_.communityOn(); },
-             .supportOpen = [this] { return alerts_.supportPromptOpen(); }}) {
+             .supportOpen = [this] { return alerts_.supportPromptOpen(); }}),
+      profile_({.clock = clock,
+                .backend = community.backend,
+                .state = [this]() -> const rig::RigState& { return rig_.getState(); },
+                .write =
+                    [this, &clock](ProfileWrite write) {
+                      return writeProfileAndVerify(clock, controls_, holds_, std::move(write));
+                    },
+                .reloadIdentity = [this] { return social_.reloadIdentity(); }}) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
     controller_.onPatch(patch, rig_.getState());
     alerts_.onRigChange(patch, rig_.getState());
     shell_.linkChanged(patch);
     rigs_.onPatch(patch);
+    profile_.onRigChange();
   });
   hub_.setNoticeListener([this](const std::optional<std::string>& text) {
     commands_.emit(EVENT_AUTOMATION_NOTICE, noticeJson(text));
@@ -102,7 +111,11 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
     rigs_.supportChanged();
   });
   rigs_.registerCommands(commands_);
-  social_.setSignedOutListener([this] { rigs_.clearSyncState(); });
+  profile_.registerCommands(commands_);
+  social_.setSignedOutListener([this] {
+    rigs_.clearSyncState();
+    profile_.reset();
+  });
   hub_.setRemoteService(&remote_);
   social_.setBeforeSignOut([this]() -> Task<void> { co_await hub_.endRemoteBeforeSignOut(); });
   registerSocialCommands(commands_, social_);

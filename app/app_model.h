@@ -2,6 +2,7 @@
 
 #include "app/alerts_model.h"
 #include "app/app_settings.h"
+#include "app/community_profile.h"
 #include "app/connect_flow.h"
 #include "app/controller_model.h"
 #include "app/controller_rig.h"
@@ -95,6 +96,8 @@ class AppModel {
   RemotePaneModel remotePane_;
   // The user's rigs on the account: registry, sync, claim question, "Rigs & Sync".
   RigCommunity rigs_;
+  // The profile pane's display name, friends and friends' rigs.
+  CommunityProfile profile_;
   std::optional<bool> autoConnectFollowed_;
 };
 

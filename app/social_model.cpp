@@ -200,6 +200,16 @@ void SocialModel::reportError(std::string text) {
   notifyChanged();
 }
 
+Task<void> SocialModel::reloadIdentity() {
+  if (pane_ != SocialPane::SignedIn) co_return;
+  community::BackendResult<std::optional<community::SocialIdentity>> loaded =
+      co_await accounts_.loadIdentity();
+  if (pane_ != SocialPane::SignedIn || !loaded.ok() || !loaded->has_value()) co_return;
+  if (**loaded == identity_) co_return;
+  identity_ = std::move(**loaded);
+  notifyChanged();
+}
+
 void SocialModel::enterSignedIn(community::SocialIdentity identity) {
   prefs_.set(SOCIAL_ENABLED_KEY, "1");
   identity_ = std::move(identity);

@@ -59,6 +59,9 @@ class SocialModel {
   Task<bool> deleteAccount();
   // A failure on the page's side (a copy that did not work).
   void reportError(std::string text);
+  // Reads the signed-in identity again (a display name was reviewed); a failure keeps the
+  // identity shown.
+  Task<void> reloadIdentity();
 
   SocialPane pane() const { return pane_; }
   const std::optional<community::SocialIdentity>& identity() const { return identity_; }

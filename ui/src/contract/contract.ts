@@ -7,6 +7,8 @@ import alerts from "./alerts.json";
 import controller from "./controller.json";
 import curve from "./curve.json";
 import extras from "./extras.json";
+import friends from "./friends.json";
+import type { ProfileState } from "./friends";
 import shell from "./page_contract.json";
 import remote from "./remote.json";
 import type { RemoteState } from "./remote";
@@ -26,6 +28,7 @@ type Commands = typeof shell.commands &
   typeof social.commands &
   typeof remote.commands &
   typeof rigs.commands &
+  typeof friends.commands &
   typeof settingsSync.commands;
 type Events = typeof shell.events &
   typeof controller.events &
@@ -35,6 +38,7 @@ type Events = typeof shell.events &
   typeof social.events &
   typeof remote.events &
   typeof rigs.events &
+  typeof friends.events &
   typeof settingsSync.events;
 
 export type CommandName = keyof Commands;
@@ -143,4 +147,5 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "settings_sync:state": SettingsSyncState;
   "rigs:state": RigsState;
   "claim:state": ClaimState;
+  "profile:state": ProfileState;
 }

@@ -4,6 +4,8 @@ import styles from "./SectionTabs.module.css";
 export interface TabItem<T extends string> {
   id: T;
   label: string;
+  /** A count shown beside the label, with its own accessible label. */
+  badge?: { count: number; label: string };
 }
 
 export interface SectionTabsProps<T extends string> {
@@ -58,6 +60,11 @@ export function SectionTabs<T extends string>({
           onClick={() => onSelect(t.id)}
         >
           {t.label}
+          {t.badge && (
+            <span className={styles.badge} aria-label={t.badge.label}>
+              {t.badge.count}
+            </span>
+          )}
         </button>
       ))}
     </div>

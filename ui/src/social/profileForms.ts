@@ -1,0 +1,55 @@
+// The profile pane's form rules that the page applies as the user types: the display-name
+// field and its note, the friend-code field and what its "Add" does, and the counts shown.
+import type { NameRequest } from "../contract/friends";
+
+export const NAME_MAX = 20;
+export const FRIEND_CODE_LENGTH = 8;
+// Typed into the friend-code field during Halloween, it plays the seasonal animation.
+export const SPOOKY_WORD = "SPOOKY";
+
+/** The name field's content: longer input is cut. */
+export const typedName = (text: string) => [...text].slice(0, NAME_MAX).join("");
+
+/** The friend-code field's content: upper case, longer input cut. */
+export const typedFriendCode = (text: string) =>
+  [...text.toUpperCase()].slice(0, FRIEND_CODE_LENGTH).join("");
+
+export type AddAction = "send" | "spooky" | null;
+
+// What "Add" does for the field's text: sends a code of exactly 8 characters, plays the
+// animation for the seasonal word at Halloween, or nothing (the button is disabled).
+export function addAction(field: string, busy: boolean, halloween: boolean): AddAction {
+  if (busy) return null;
+  const code = field.trim();
+  if (halloween && code === SPOOKY_WORD) return "spooky";
+  return [...code].length === FRIEND_CODE_LENGTH ? "send" : null;
+}
+
+// "Request" is enabled for a non-empty valid name while nothing runs. `error` is the
+// host's verdict on the current field, undefined while it is being checked.
+export function requestEnabled(
+  field: string,
+  error: string | null | undefined,
+  busy: boolean,
+): boolean {
+  return !busy && field.trim() !== "" && error === null;
+}
+
+// The line above the name field: where the user's name stands.
+export function displayNameNote(
+  identity: { displayName: string; hasApprovedName: boolean },
+  request: NameRequest | null,
+): string {
+  if (identity.hasApprovedName)
+    return "Your name is approved. Request a different one below to change it.";
+  if (request?.status === "pending")
+    return `“${request.requestedName}” is waiting for review. You'll keep showing as ${identity.displayName} until it's approved.`;
+  if (request?.status === "rejected")
+    return `“${request.requestedName}” wasn't approved${request.rejectReason ? `: ${request.rejectReason}` : "."} Try another.`;
+  return "Names are reviewed by hand before they show up anywhere.";
+}
+
+/** The accessible label of the Friends tab's badge. */
+export const requestsBadgeLabel = (n: number) => `${n} friend request${n === 1 ? "" : "s"}`;
+
+export const friendsHeading = (n: number) => (n === 0 ? "Friends" : `Friends (${n})`);
