@@ -49,6 +49,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
       remote_(community.backend, clock, random, log),
       hub_(clock, commands, prefs, random, log, flags_, commandContext_),
       alerts_({clock, commands, settings_, prefs, notifier, updates, log}),
+      notices_(settings_, notifier, [this] { return controller_.displayUnit(); }),
       shell_(clock, prefs, rig_, settings_,
              {.connecting = [this] { return flow_.connecting(); },
               .readCommunityOn = [this] { return readCommunityOn(prefs_); },
@@ -88,6 +89,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
     controller_.onPatch(patch, rig_.getState());
     alerts_.onRigChange(patch, rig_.getState());
+    notices_.onRigChange(rig_.getState());
     shell_.linkChanged(patch);
     rigs_.onPatch(patch);
     profile_.onRigChange();
@@ -138,6 +140,7 @@ void AppModel::start() {
   hub_.setCommunityOn(shell_.communityOn());
   hub_.start();
   alerts_.start();
+  notices_.start();
 }
 
 // The rig service watches for the last rig while auto-connect is on; only a change of the

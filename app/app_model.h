@@ -11,6 +11,7 @@
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
 #include "app/rig_community.h"
+#include "app/session_notices.h"
 #include "app/settings_sync.h"
 #include "app/shell_model.h"
 #include "app/social_model.h"
@@ -63,6 +64,7 @@ class AppModel {
   Task<void> shutdown() { return hub_.shutdown(); }
   automation::AutomationHub& hub() { return hub_; }
   AlertsModel& alerts() { return alerts_; }
+  SessionNotices& sessionNotices() { return notices_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
   Json chooserJson() const;
 
@@ -89,6 +91,7 @@ class AppModel {
   automation::RemoteService remote_;
   automation::AutomationHub hub_;
   AlertsModel alerts_;
+  SessionNotices notices_;
   ShellModel shell_;
   // The app settings follow the community account's settings row.
   SettingsSync settingsSync_;

@@ -19,6 +19,9 @@ constexpr FieldKey KEYS[] = {
     {AppSetting::AdvancedStealth, "switch2_stealth"},
     {AppSetting::NativePromoDismissed, "switch2_native_promo_dismissed"},
     {AppSetting::TollivarShown, "switch2_tollivar_shown"},
+    {AppSetting::NotifyReady, "switch2_notify_ready"},
+    {AppSetting::NotifyCharged, "switch2_notify_charged"},
+    {AppSetting::NotifyOnlyInBackground, "switch2_notify_background_only"},
 };
 
 // A decimal text read as a number; none for empty or partly numeric text.
@@ -68,6 +71,9 @@ AppSettings AppSettingsStore::read() const {
   s.nativePromoDismissed = promo && *promo != "0";
   if (const auto t = get(AppSetting::TollivarShown); t && (*t == "yes" || *t == "no"))
     s.tollivarShown = *t;
+  s.notifyReady = isOne(AppSetting::NotifyReady);
+  s.notifyCharged = isOne(AppSetting::NotifyCharged);
+  s.notifyOnlyInBackground = isOne(AppSetting::NotifyOnlyInBackground);
   return s;
 }
 

@@ -25,6 +25,9 @@ struct AppSettings {
   bool advancedStealth = false;
   bool nativePromoDismissed = false;
   std::optional<std::string> tollivarShown;  // "yes", "no" or unset
+  bool notifyReady = false;
+  bool notifyCharged = false;
+  bool notifyOnlyInBackground = false;
   bool operator==(const AppSettings&) const = default;
 };
 
@@ -36,6 +39,9 @@ enum class AppSetting {
   AdvancedStealth,
   NativePromoDismissed,
   TollivarShown,
+  NotifyReady,
+  NotifyCharged,
+  NotifyOnlyInBackground,
 };
 const char* settingKey(AppSetting field);
 

@@ -15,6 +15,9 @@ constexpr Member MEMBERS[] = {
     {AppSetting::AdvancedStealth, "advancedStealth"},
     {AppSetting::NativePromoDismissed, "nativePromoDismissed"},
     {AppSetting::TollivarShown, "tollivarShown"},
+    {AppSetting::NotifyReady, "notifyReady"},
+    {AppSetting::NotifyCharged, "notifyCharged"},
+    {AppSetting::NotifyOnlyInBackground, "notifyOnlyInBackground"},
 };
 
 }  // namespace
@@ -28,7 +31,10 @@ Json settingsToJson(const AppSettings& s) {
           {"lowBatteryDismissed", s.lowBatteryDismissed},
           {"advancedStealth", s.advancedStealth},
           {"nativePromoDismissed", s.nativePromoDismissed},
-          {"tollivarShown", s.tollivarShown ? Json(*s.tollivarShown) : Json(nullptr)}};
+          {"tollivarShown", s.tollivarShown ? Json(*s.tollivarShown) : Json(nullptr)},
+          {"notifyReady", s.notifyReady},
+          {"notifyCharged", s.notifyCharged},
+          {"notifyOnlyInBackground", s.notifyOnlyInBackground}};
 }
 
 std::optional<AppSetting> parseSettingField(std::string_view member) {

@@ -169,6 +169,8 @@ int main(int argc, char* argv[]) {
                    Qt::QueuedConnection);
   host::followWindowVisibility(
       shell.window(), [&model](bool visible) { model.alerts().setWindowVisible(visible); });
+  host::followWindowFocus(
+      shell.window(), [&model](bool focused) { model.sessionNotices().setWindowFocused(focused); });
   // A quit signal ends the program as closing the window does: the window state is saved,
   // the event loop ends, then the automation channels stop (the backend hears that remote
   // control is no longer live here) and the rig link is released.

@@ -10,5 +10,8 @@ class QWidget;
 namespace trovik::host {
 
 void followWindowVisibility(QWidget& window, std::function<void(bool visible)> changed);
+// Tells whether the window has the keyboard focus (is the active window), at once and on
+// every change.
+void followWindowFocus(QWidget& window, std::function<void(bool focused)> changed);
 
 }  // namespace trovik::host

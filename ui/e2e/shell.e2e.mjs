@@ -12,6 +12,7 @@ import {
   clickButton,
   connectReady,
   hasText,
+  layoutScreenshots,
   LIMIT,
   pause,
   receivedFrames,
@@ -83,6 +84,18 @@ async function settingsSheet(page) {
   await hasText(page, "Saved");
   check(true, "saving the device name sends its frames");
   await shot(page, "settings-sheet");
+
+  // The notifications: the background-only choice comes with the first one turned on; the
+  // rows in every layout mode.
+  const background = "Only while the app is in the background";
+  await (await byRole(page, "switch", "Notify when ready")).click();
+  const onlyBackground = await byRole(page, "switch", background);
+  check(true, `"${background}" is offered once a notification is on`);
+  await layoutScreenshots(page, artifacts, "settings-notifications", () =>
+    onlyBackground.evaluate((e) => e.scrollIntoView({ block: "center" })),
+  );
+  await (await byRole(page, "switch", "Notify when ready")).click();
+  await gone(page, "switch", background);
 
   // A dialog over the sheet: Escape closes the dialog only, then the sheet.
   await clickButton(page, "Auto connect info");

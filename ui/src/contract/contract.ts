@@ -114,6 +114,9 @@ export interface AppSettings {
   advancedStealth: boolean;
   nativePromoDismissed: boolean;
   tollivarShown: "yes" | "no" | null;
+  notifyReady: boolean;
+  notifyCharged: boolean;
+  notifyOnlyInBackground: boolean;
 }
 
 export interface LightsOffer {

@@ -47,6 +47,12 @@ export function SettingsPanel({
         void invoke<AppSettings>("settings_set_low_battery", { on }).catch(report)
       }
       onWarnAt={(percent) => void invoke("settings_set_warn_at", { percent }).catch(report)}
+      notices={{
+        notifyReady: settings?.notifyReady ?? false,
+        notifyCharged: settings?.notifyCharged ?? false,
+        notifyOnlyInBackground: settings?.notifyOnlyInBackground ?? false,
+      }}
+      onNotice={(field, on) => void invoke("settings_write", { field, value: on }).catch(report)}
     />
   );
 }

@@ -26,6 +26,8 @@ function setup(overrides: Partial<SettingsSheetProps> = {}) {
     onAutoConnectInfo: vi.fn(),
     onLowBattery: vi.fn(),
     onWarnAt: vi.fn(),
+    notices: { notifyReady: false, notifyCharged: false, notifyOnlyInBackground: false },
+    onNotice: vi.fn(),
     ...overrides,
   };
   const view = render(<SettingsSheet {...props} />);
@@ -98,6 +100,20 @@ describe("SettingsSheet", () => {
     expect([slider.min, slider.max]).toEqual(["10", "40"]);
     view.rerender(<SettingsSheet {...props} lowBatteryEnabled={false} />);
     expect(screen.queryByRole("slider", { name: "Low battery warning level" })).toBeNull();
+  });
+
+  it("offers the background-only choice while a notification is on", () => {
+    const { props, view } = setup();
+    const background = "Only while the app is in the background";
+    expect(screen.queryByRole("switch", { name: background })).toBeNull();
+    fireEvent.click(byRole("switch", "Notify when ready"));
+    expect(props.onNotice).toHaveBeenCalledWith("notifyReady", true);
+    const notices = { notifyReady: false, notifyCharged: true, notifyOnlyInBackground: false };
+    view.rerender(<SettingsSheet {...props} notices={notices} />);
+    fireEvent.click(byRole("switch", "Notify when charged"));
+    expect(props.onNotice).toHaveBeenLastCalledWith("notifyCharged", false);
+    fireEvent.click(byRole("switch", background));
+    expect(props.onNotice).toHaveBeenLastCalledWith("notifyOnlyInBackground", true);
   });
 
   it("leaves the cut to the host and then shows the name it wrote; refuses a blank one", async () => {

@@ -32,6 +32,16 @@ export interface SettingsSheetProps {
   onAutoConnectInfo: () => void;
   onLowBattery: (on: boolean) => void;
   onWarnAt: (percent: number) => void;
+  /** The "Ready" and "Charged" system notifications, and whether they keep quiet while the
+   * window has the focus. */
+  notices: SessionNoticeSettings;
+  onNotice: (field: keyof SessionNoticeSettings, on: boolean) => void;
+}
+
+export interface SessionNoticeSettings {
+  notifyReady: boolean;
+  notifyCharged: boolean;
+  notifyOnlyInBackground: boolean;
 }
 
 // The body of the "Settings" sheet: the connected rig's settings, then the app's own.
@@ -86,8 +96,42 @@ export function SettingsSheet(props: SettingsSheetProps) {
             onChange={props.onLowBattery}
           />
         </SettingsRow>
+        <SessionNoticeRows notices={props.notices} onNotice={props.onNotice} />
       </SettingsGroup>
     </div>
+  );
+}
+
+function SessionNoticeRows({
+  notices,
+  onNotice,
+}: Pick<SettingsSheetProps, "notices" | "onNotice">) {
+  return (
+    <>
+      <SettingsRow label="Notify when ready" note="When a session reaches its temperature">
+        <Switch
+          checked={notices.notifyReady}
+          label="Notify when ready"
+          onChange={(on) => onNotice("notifyReady", on)}
+        />
+      </SettingsRow>
+      <SettingsRow label="Notify when charged" note="When charging ends at 100%">
+        <Switch
+          checked={notices.notifyCharged}
+          label="Notify when charged"
+          onChange={(on) => onNotice("notifyCharged", on)}
+        />
+      </SettingsRow>
+      {(notices.notifyReady || notices.notifyCharged) && (
+        <SettingsRow label="Only while the app is in the background">
+          <Switch
+            checked={notices.notifyOnlyInBackground}
+            label="Only while the app is in the background"
+            onChange={(on) => onNotice("notifyOnlyInBackground", on)}
+          />
+        </SettingsRow>
+      )}
+    </>
   );
 }
 

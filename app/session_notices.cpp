@@ -1,0 +1,45 @@
+#include "app/session_notices.h"
+
+#include <cmath>
+#include <string>
+
+#include "rig/conversions.h"
+
+namespace trovik::app {
+
+std::string readyText(int targetF, rig::TempUnit unit) {
+  if (unit == rig::TempUnit::F) return "Ready: " + std::to_string(targetF) + "°F";
+  const double c = rig::fahrenheitToCelsiusHalf(targetF);
+  const auto whole = static_cast<long>(std::floor(c));
+  const std::string text =
+      c == static_cast<double>(whole) ? std::to_string(whole) : std::to_string(whole) + ".5";
+  return "Ready: " + text + "°C";
+}
+
+SessionNotices::SessionNotices(AppSettingsStore& settings, Notifier& notifier,
+                               std::function<rig::TempUnit()> displayUnit)
+    : settings_(settings), notifier_(notifier), displayUnit_(std::move(displayUnit)) {}
+
+void SessionNotices::start() {
+  last_ = settings_.read();
+  settingsChanges_ = settings_.subscribe([this](const AppSettings& now, SettingsSource source) {
+    const bool switchedOn =
+        (now.notifyReady && !last_.notifyReady) || (now.notifyCharged && !last_.notifyCharged);
+    last_ = now;
+    if (source == SettingsSource::Local && switchedOn &&
+        notifier_.permission() == NotificationPermission::Undecided)
+      notifier_.requestPermission([](NotificationPermission) {});
+  });
+}
+
+void SessionNotices::onRigChange(const rig::RigState& state) {
+  const ReadyNotice notice = watch_.check(state);  // every update, so the latches follow the rig
+  const bool quiet = (last_.notifyOnlyInBackground && focused_) ||
+                     notifier_.permission() != NotificationPermission::Granted;
+  if (quiet) return;
+  if (notice.readyAtF && last_.notifyReady)
+    notifier_.show({readyText(*notice.readyAtF, displayUnit_()), "", "session-ready"});
+  if (notice.charged && last_.notifyCharged) notifier_.show({"Charged", "", "charged"});
+}
+
+}  // namespace trovik::app
