@@ -7,6 +7,7 @@
 #include "app/controller_rig.h"
 #include "app/curve_working_copy.h"
 #include "app/hold_durations.h"
+#include "app/leaderboard_board.h"
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
 #include "app/rig_community.h"
@@ -95,6 +96,8 @@ class AppModel {
   RemotePaneModel remotePane_;
   // The user's rigs on the account: registry, sync, claim question, "Rigs & Sync".
   RigCommunity rigs_;
+  // The Social view's Leaderboard tab.
+  LeaderboardBoard board_;
   std::optional<bool> autoConnectFollowed_;
 };
 

@@ -7,7 +7,11 @@ import alerts from "./alerts.json";
 import controller from "./controller.json";
 import curve from "./curve.json";
 import extras from "./extras.json";
+import leaderboard from "./leaderboard.json";
+import type { LeaderboardState } from "./leaderboard";
 import shell from "./page_contract.json";
+import profileNames from "./profile_names.json";
+import type { ProfileNamesState } from "./profileNames";
 import remote from "./remote.json";
 import type { RemoteState } from "./remote";
 import rigs from "./rigs.json";
@@ -26,7 +30,9 @@ type Commands = typeof shell.commands &
   typeof social.commands &
   typeof remote.commands &
   typeof rigs.commands &
-  typeof settingsSync.commands;
+  typeof settingsSync.commands &
+  typeof leaderboard.commands &
+  typeof profileNames.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
@@ -35,7 +41,9 @@ type Events = typeof shell.events &
   typeof social.events &
   typeof remote.events &
   typeof rigs.events &
-  typeof settingsSync.events;
+  typeof settingsSync.events &
+  typeof leaderboard.events &
+  typeof profileNames.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -143,4 +151,6 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "settings_sync:state": SettingsSyncState;
   "rigs:state": RigsState;
   "claim:state": ClaimState;
+  "leaderboard:state": LeaderboardState;
+  "profile_names:state": ProfileNamesState;
 }
