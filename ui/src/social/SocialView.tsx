@@ -1,8 +1,10 @@
 import { useEffect, useId, useRef, type ReactNode, type RefObject } from "react";
 import type { SocialState, SocialTab } from "../contract/social";
 import { CheckFailedPane } from "./CheckFailedPane";
+import { ErrorLine } from "./ErrorLine";
 import { GatePane } from "./GatePane";
-import { LeaderboardPlaceholder } from "./LeaderboardPlaceholder";
+import { hostLeaderboard } from "./leaderboardHost";
+import { LeaderboardTab } from "./LeaderboardTab";
 import { LoadingBar } from "./LoadingBar";
 import { NotConfiguredPane } from "./NotConfiguredPane";
 import { ProfilePane } from "./ProfilePane";
@@ -74,7 +76,10 @@ export function SocialView({ state, host, onClose, advanced }: SocialViewProps) 
                 advanced={advanced}
               />
             ) : (
-              <LeaderboardPlaceholder error={state.error} />
+              <>
+                <ErrorLine error={state.error} />
+                <LeaderboardTab host={hostLeaderboard} />
+              </>
             )}
           </div>
         </>
