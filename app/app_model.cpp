@@ -4,6 +4,7 @@
 #include "app/app_settings_json.h"
 #include "app/community_switch.h"
 #include "app/curve_commands.h"
+#include "app/leaderboard_commands.h"
 #include "app/page_commands.h"
 #include "app/page_contract.h"
 #include "app/remote_pane_commands.h"
@@ -44,7 +45,13 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
           {.stealth = [this] { return settings_.read().advancedStealth; },
            .setStealth = [this](bool on) { settings_.write(AppSetting::AdvancedStealth, on); },
            .cleaning = [this] { return controller_.cleaning(); },
-           .profileNames = {}}),
+           .profileNames = [this]() -> automation::ProfileNames {
+             std::optional<community::ProfileNames> names = rigs_.names().names();
+             if (!names) return std::nullopt;
+             std::vector<std::string> texts;
+             for (const auto& name : *names) texts.push_back(name.value_or(""));
+             return texts;
+           }}),
       accounts_(community.backend, prefs, community.secrets, random, community.settings),
       remote_(community.backend, clock, random, log),
       hub_(clock, commands, prefs, random, log, flags_, commandContext_),
@@ -58,6 +65,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                   [this](const Json& state) {
                     commands_.emit(EVENT_SHELL_STATE, state);
                     settingsSync_.communityChanged(shell_.communityOn(), shell_.communityRefresh());
+                    rigs_.communityRefresh(shell_.communityOn(), shell_.communityRefresh());
                   }}),
       settingsSync_(
           clock, community.backend, settings_, prefs, log,
@@ -84,7 +92,8 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                     [this, &clock](ProfileWrite write) {
                       return writeProfileAndVerify(clock, controls_, holds_, std::move(write));
                     },
-                .reloadIdentity = [this] { return social_.reloadIdentity(); }}) {
+                .reloadIdentity = [this] { return social_.reloadIdentity(); }}),
+      board_(community.backend) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
     controller_.onPatch(patch, rig_.getState());
@@ -114,6 +123,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   });
   rigs_.registerCommands(commands_);
   profile_.registerCommands(commands_);
+  registerLeaderboardCommands(commands_, board_);
   social_.setSignedOutListener([this] {
     rigs_.clearSyncState();
     profile_.reset();

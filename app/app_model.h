@@ -8,6 +8,7 @@
 #include "app/controller_rig.h"
 #include "app/curve_working_copy.h"
 #include "app/hold_durations.h"
+#include "app/leaderboard_board.h"
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
 #include "app/rig_community.h"
@@ -101,6 +102,8 @@ class AppModel {
   RigCommunity rigs_;
   // The profile pane's display name, friends and friends' rigs.
   CommunityProfile profile_;
+  // The Social view's Leaderboard tab.
+  LeaderboardBoard board_;
   std::optional<bool> autoConnectFollowed_;
 };
 

@@ -3,8 +3,20 @@
 #include <utility>
 
 #include "community/describe_error.h"
+#include "community/format_duration.h"
 
 namespace trovik::app {
+
+namespace {
+
+// Whole seconds of a count that may be fractional, negative or out of range.
+std::string durationText(double seconds) {
+  if (!(seconds > 0)) return community::formatDuration(0);
+  if (seconds > 1e15) return community::formatDuration(static_cast<std::int64_t>(1e15));
+  return community::formatDuration(static_cast<std::int64_t>(seconds));
+}
+
+}  // namespace
 
 LeaderboardBoard::LeaderboardBoard(community::Backend& backend) : backend_(backend) {}
 
@@ -60,6 +72,11 @@ Json LeaderboardBoard::toJson() const {
   for (const community::LeaderboardEntry& entry : entries_) {
     Json j = community::toJson(entry);
     j["expanded"] = expanded_.count(entry.userId) != 0;
+    j["durationText"] = durationText(entry.seconds);
+    j["freshnessLabel"] =
+        entry.freshness ? Json(community::freshnessLabel(*entry.freshness)) : Json(nullptr);
+    for (std::size_t i = 0; i < entry.devices.size(); ++i)
+      j["devices"][i]["durationText"] = durationText(entry.devices[i].seconds);
     entries.push_back(std::move(j));
   }
   Json j = Json::object();

@@ -25,22 +25,50 @@ RigCommunity::RigCommunity(Deps deps)
              .registry = registry_,
              .sync = sync_,
              .state = d_.state,
-             .askClaim = [this] { claim_.ask(); }}) {}
+             .askClaim = [this] { claim_.ask(); }}),
+      names_({.clock = d_.clock,
+              .backend = d_.backend,
+              .prefs = d_.prefs,
+              .registry = registry_,
+              .state = d_.state,
+              .communityOn = d_.communityOn}) {
+  // After sign-out, account deletion, removing a rig and fixing its stats.
+  sync_.setProfileNameCacheClear([this] {
+    community::clearProfileNameCache(d_.prefs);
+    names_.reload();
+  });
+}
 
 void RigCommunity::onPatch(const rig::RigStatePatch& patch) {
   schedule_.onPatch(patch);
   claim_.onRigChange();
   pane_.onRigChange();
+  names_.onRigChange();
+}
+
+void RigCommunity::communityRefresh(bool on, std::int64_t refresh) {
+  const std::pair<bool, std::int64_t> seen{on, refresh};
+  if (refreshSeen_ == seen) return;
+  const auto before = refreshSeen_;
+  refreshSeen_ = seen;
+  if (!before) return;
+  if (before->first != on) {
+    communityChanged();  // loads the names again too
+  } else {
+    names_.reload();
+  }
 }
 
 void RigCommunity::communityChanged() {
   schedule_.restart();
   claim_.onRigChange();
+  names_.reload();
 }
 
 // The registry changed: the claimed rig goes up at once while its connection lasts, then the
 // automatic sync starts over (and finds nothing new to send).
 void RigCommunity::claimed(std::int64_t connectionId) {
+  names_.reload();
   const auto current = [this, connectionId] {
     return d_.state().connected && d_.state().connectionId == connectionId;
   };
@@ -58,6 +86,7 @@ void RigCommunity::claimed(std::int64_t connectionId) {
 void RigCommunity::registerCommands(CommandTable& table) {
   pane_.setChangeListener(emitOnChange(table, EVENT_RIGS_STATE, pane_));
   claim_.setChangeListener(emitOnChange(table, EVENT_CLAIM_STATE, claim_));
+  names_.setChangeListener(emitOnChange(table, EVENT_PROFILE_NAMES_STATE, names_));
   const auto add = [&table](const char* name, PageHandler handler) {
     table.add(name, pageArgs(name), std::move(handler));
   };
@@ -81,6 +110,13 @@ void RigCommunity::registerCommands(CommandTable& table) {
   add(CMD_RIGS_FIX_STATS, [this](Json args) -> Task<CommandResult> {
     co_await pane_.fixStats(args["id"].get<std::string>());
     co_return Json(nullptr);
+  });
+  add(CMD_PROFILE_NAMES_GET_STATE,
+      [this](Json) -> Task<CommandResult> { co_return names_.toJson(); });
+  add(CMD_PROFILE_NAME_SAVE, [this](Json args) -> Task<CommandResult> {
+    const int slot = args["slot"].get<int>();
+    CommandResult saved = co_await names_.save(slot, args["name"].get<std::string>());
+    co_return saved;
   });
   add(CMD_CLAIM_GET_STATE, [this](Json) -> Task<CommandResult> { co_return claim_.toJson(); });
   add(CMD_CLAIM_ANSWER, [this](Json args) -> Task<CommandResult> {

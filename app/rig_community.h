@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/profile_names_model.h"
 #include "app/rig_claim.h"
 #include "app/rigs_pane_model.h"
 #include "app/sync_schedule.h"
@@ -16,8 +17,9 @@
 namespace trovik::app {
 
 // The user's rigs on the account, as the window runs them: the registry and the sync, the
-// automatic sync's schedule, the claim question and the "Rigs & Sync" tab, offered to the
-// page as the rigs_* and claim_* commands and the events "rigs:state" and "claim:state".
+// automatic sync's schedule, the claim question, the "Rigs & Sync" tab and the connected rig's
+// profile names, offered to the page as the rigs_*, claim_* and profile_name* commands and the
+// events "rigs:state", "claim:state" and "profile_names:state".
 class RigCommunity {
  public:
   struct Deps {
@@ -37,8 +39,9 @@ class RigCommunity {
   void registerCommands(CommandTable& table);
   // After every rig patch.
   void onPatch(const rig::RigStatePatch& patch);
-  // Community was turned on or off: the automatic sync starts over (or stops).
-  void communityChanged();
+  // The shell's community switch and refresh counter: each change loads the names again, and
+  // turning the switch on or off starts the automatic sync over (or stops it).
+  void communityRefresh(bool on, std::int64_t refresh);
   // The support prompt opened or closed: the claim question waits for it.
   void supportChanged() { claim_.notifyChanged(); }
   // After sign-out and account deletion.
@@ -48,8 +51,10 @@ class RigCommunity {
   community::RigSync& sync() { return sync_; }
   RigClaim& claim() { return claim_; }
   RigsPaneModel& pane() { return pane_; }
+  ProfileNamesModel& names() { return names_; }
 
  private:
+  void communityChanged();
   void claimed(std::int64_t connectionId);
 
   Deps d_;
@@ -58,6 +63,8 @@ class RigCommunity {
   SyncSchedule schedule_;
   RigClaim claim_;
   RigsPaneModel pane_;
+  ProfileNamesModel names_;
+  std::optional<std::pair<bool, std::int64_t>> refreshSeen_;
   TaskSet tasks_;  // last: no task outlives the members above
 };
 

@@ -19,7 +19,8 @@ const T* find(const std::map<int, T>& map, int key) {
 Json profileEntry(const rig::RigState& s, int n, const std::map<int, int>& holdDurations,
                   const ProfileNames& names) {
   Json entry = Json::object();
-  const bool hasName = names && static_cast<std::size_t>(n) <= names->size();
+  const bool hasName = names && static_cast<std::size_t>(n) <= names->size() &&
+                       !(*names)[static_cast<std::size_t>(n - 1)].empty();
   entry["name"] = hasName ? Json((*names)[static_cast<std::size_t>(n - 1)]) : Json(nullptr);
   const int* temp = find(s.profileTemps, n);
   entry["temp"] = temp ? Json(*temp) : Json(nullptr);

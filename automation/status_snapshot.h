@@ -25,6 +25,7 @@ inline constexpr std::array<CommandModeName, 6> COMMAND_MODE_NAMES{{{"steady", 1
                                                                     {"custom", 241}}};
 std::optional<std::string_view> commandModeName(int code);
 
+// The five profile names of the connected rig; an empty text is a slot without a name.
 using ProfileNames = std::optional<std::vector<std::string>>;
 
 // The JSON status snapshot answered by every rig command and published to readers. Members

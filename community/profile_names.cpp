@@ -1,5 +1,6 @@
 #include "community/profile_names.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "community/accounts.h"
@@ -143,6 +144,24 @@ std::optional<std::string> profileNamesCacheKey(const std::string& deviceType,
   return std::nullopt;
 }
 
+namespace {
+
+// The keys the index names that belong to the cache; anything else in it is ignored.
+std::vector<std::string> cacheKeysWritten(const PreferenceStore& prefs) {
+  std::vector<std::string> keys;
+  const std::optional<std::string> stored = prefs.get(PROFILE_NAMES_CACHE_INDEX);
+  if (!stored) return keys;
+  const Json list = Json::parse(*stored, nullptr, false);
+  if (!list.is_array()) return keys;
+  for (const Json& key : list)
+    if (key.is_string() && key.get<std::string>().starts_with(PROFILE_NAMES_CACHE_PREFIX) &&
+        key.get<std::string>() != PROFILE_NAMES_CACHE_INDEX)
+      keys.push_back(key.get<std::string>());
+  return keys;
+}
+
+}  // namespace
+
 std::optional<CachedProfileNames> readCachedProfileNames(const PreferenceStore& prefs,
                                                          const std::string& cacheKey) {
   std::optional<std::string> stored = prefs.get(cacheKey);
@@ -165,7 +184,17 @@ void writeCachedProfileNames(PreferenceStore& prefs, const CachedProfileNames& c
   value["deviceId"] = cached.deviceId;
   value["names"] = toJson(cached.names);
   value["savedAt"] = cached.savedAtMs;
+  std::vector<std::string> keys = cacheKeysWritten(prefs);
+  if (std::find(keys.begin(), keys.end(), cached.cacheKey) == keys.end()) {
+    keys.push_back(cached.cacheKey);
+    prefs.set(PROFILE_NAMES_CACHE_INDEX, Json(keys).dump());
+  }
   prefs.set(cached.cacheKey, value.dump());
+}
+
+void clearProfileNameCache(PreferenceStore& prefs) {
+  for (const std::string& key : cacheKeysWritten(prefs)) prefs.remove(key);
+  prefs.remove(PROFILE_NAMES_CACHE_INDEX);
 }
 
 bool profileNamesCacheExpired(const CachedProfileNames& cached, std::int64_t nowMs) {

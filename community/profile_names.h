@@ -18,6 +18,9 @@ using ProfileNames = std::vector<std::optional<std::string>>;
 
 inline constexpr int PROFILE_NAME_MAX = 20;
 inline constexpr const char* PROFILE_NAMES_CACHE_PREFIX = "switch2_profile_names_";
+// The cache keys written so far (JSON array), so that they can all be removed: the preference
+// store cannot list its keys. It shares the prefix, so it goes with them.
+inline constexpr const char* PROFILE_NAMES_CACHE_INDEX = "switch2_profile_names_index";
 // How long cached names count as current; older ones still show while the current ones load.
 inline constexpr std::int64_t PROFILE_NAMES_CACHE_MAX_AGE_MS = 300'000;
 
@@ -50,6 +53,9 @@ struct CachedProfileNames {
 std::optional<CachedProfileNames> readCachedProfileNames(const PreferenceStore& prefs,
                                                          const std::string& cacheKey);
 void writeCachedProfileNames(PreferenceStore& prefs, const CachedProfileNames& cached);
+// Removes every cached names entry (after sign-out, account deletion, removing a rig and
+// fixing its stats).
+void clearProfileNameCache(PreferenceStore& prefs);
 // Cached names older than the maximum age (or of unknown age) are to be loaded again.
 bool profileNamesCacheExpired(const CachedProfileNames& cached, std::int64_t nowMs);
 

@@ -117,11 +117,13 @@ TEST(SyncSchedule, WatchedChangesRunAgainAtOnceOthersDoNot) {
 TEST(SyncSchedule, NothingWhileCommunityIsOffOrTheRigIsGone) {
   RigsWorld w;
   w.communityOn = false;
+  w.rigs.communityRefresh(false, 0);
   w.connect();
   w.later(10 * RIGS_MINUTE);
   EXPECT_TRUE(w.backend.queries.empty());
+  // The shell's switch turned on starts the sync at once, without waiting for a rig report.
   w.communityOn = true;
-  w.rigs.communityChanged();
+  w.rigs.communityRefresh(true, 0);
   EXPECT_EQ(w.profileUploads(), 1u);
   rig::RigState gone;
   rig::RigStatePatch p;

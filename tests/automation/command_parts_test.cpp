@@ -138,7 +138,7 @@ TEST(StatusSnapshot, MembersInOrderWithProfileEntries) {
   s.profileCustomCurves = {{2, {{400, 0}, {450, 15}}}};
   s.lightMode = 21;
   const Json snap =
-      buildStatusSnapshot(s, false, {{1, 60}}, std::vector<std::string>{"Morning", "Night"});
+      buildStatusSnapshot(s, false, {{1, 60}}, std::vector<std::string>{"Morning", "Night", ""});
   EXPECT_EQ(
       snap.dump(),
       R"({"connected":true,"rig":"Switch Go","temperature":451,"target_temp":480,)"

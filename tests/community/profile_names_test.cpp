@@ -129,5 +129,23 @@ TEST_F(ProfileNamesFixture, SaveSendsTheCleanNameAndUpdatesOnlyTheSameRigsCache)
   EXPECT_FALSE(runToCompletion(clock, saveProfileName(backend, prefs, "dev-1", key, 3, "x")).ok());
 }
 
+TEST_F(ProfileNamesFixture, ClearingRemovesEveryCachedRigAndNothingElse) {
+  const std::string other = "switch2_profile_names_switchgo_n_Travel";
+  writeCachedProfileNames(prefs, {"dev-1", ProfileNames(5), key, clock.nowMs()});
+  writeCachedProfileNames(prefs, {"dev-2", ProfileNames(5), other, clock.nowMs()});
+  writeCachedProfileNames(prefs, {"dev-1", ProfileNames(5), key, clock.nowMs()});
+  prefs.set("switch2_profile_modes", "[161]");
+  clearProfileNameCache(prefs);
+  EXPECT_FALSE(readCachedProfileNames(prefs, key));
+  EXPECT_FALSE(readCachedProfileNames(prefs, other));
+  EXPECT_FALSE(prefs.get(PROFILE_NAMES_CACHE_INDEX));
+  EXPECT_EQ(prefs.values.size(), 1U) << "other preferences stay";
+
+  // An index that was tampered with never removes keys outside the cache.
+  prefs.set(PROFILE_NAMES_CACHE_INDEX, R"(["switch2_profile_modes", 7, "x"])");
+  clearProfileNameCache(prefs);
+  EXPECT_TRUE(prefs.get("switch2_profile_modes"));
+}
+
 }  // namespace
 }  // namespace trovik::community

@@ -13,6 +13,7 @@ import {
   ownerRows,
   twoPeopleWithRigs,
 } from "./community_steps.mjs";
+import { leaderboardRows, openLeaderboard } from "./boards_steps.mjs";
 import {
   appPage,
   attach,
@@ -153,6 +154,30 @@ try {
   await layoutScreenshots(b, artifacts, "friend-rigs");
   await clickButton(b, "← Back");
   await hasContent(b, "Friends (1)");
+
+  // The friends board: B heats once more, so on A's board B ranks first and A second.
+  await clickButton(b, "Back to controller");
+  await clickButton(b, "Fire");
+  await byRole(b, "button", "Stop");
+  await clickButton(b, "Stop");
+  await until("B's session on the account", async () => {
+    const [rig] = await rows("devices", `select=device_stats(total_cycles)&user_id=eq.${userB}`);
+    return rig?.device_stats?.total_cycles === 129;
+  });
+  const board = await until("both friends on A's board", async () => {
+    await openLeaderboard(a, { scope: "friends", window: "lifetime" });
+    const shown = await leaderboardRows(a);
+    return shown.length === 2 ? shown : null;
+  });
+  check(
+    !board[0].me && board[0].lines[0].startsWith("129 cycles") && board[0].rank === 1,
+    `B ranks first on A's friends board (${JSON.stringify(board[0])})`,
+  );
+  check(
+    board[1].me && board[1].name === "Ann E2E" && board[1].rank === 2,
+    `A ranks second, as its own row (${JSON.stringify(board[1])})`,
+  );
+  await layoutScreenshots(a, artifacts, "leaderboard-friends");
 } catch (e) {
   for (const [browser, name] of [
     [browserA, "a"],

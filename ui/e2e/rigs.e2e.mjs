@@ -4,6 +4,8 @@
 // goes up once, and a change without new cycles waits. In "Rigs & Sync" the rig is renamed;
 // counters the account holds above the rig's are refused with the backend's text, "Fix
 // stats" sets them from the rig and the next sync goes up again; last the rig is removed.
+// On the Leaderboard tab the user, once shown on the global board, is there with the rig's
+// counters; a profile name saved in the controller is stored and shows as its tooltip.
 // Usage: node e2e/rigs.e2e.mjs <debugging port> <artifacts> <rig-sim log> <backend URL>
 //        <service key>
 import { createHash } from "node:crypto";
@@ -22,6 +24,13 @@ import {
   press,
   until,
 } from "./window.mjs";
+import {
+  leaderboardRows,
+  myRow,
+  openLeaderboard,
+  profileTooltips,
+  saveProfileName,
+} from "./boards_steps.mjs";
 
 const [port, artifacts, , backendUrl, serviceKey] = process.argv.slice(2);
 
@@ -66,6 +75,80 @@ async function openRigsTab(page) {
   await hasText(page, "This only touches what the account has stored.");
 }
 
+// The board: hidden from the global board until the user says so, then there with the rig's
+// counters for all time; the windows counted from snapshots and the friends board.
+// Then a profile name saved from the controller, stored on the account and shown as the
+// profile button's tooltip.
+async function boardAndNames(page, deviceId) {
+  await openLeaderboard(page, { scope: "global", window: "lifetime" });
+  check(
+    !(await leaderboardRows(page)).some((r) => r.me),
+    "the user is not on the global board before choosing to be",
+  );
+  await press(await byRole(page, "tab", "Profile"));
+  await press(await byRole(page, "tab", "Account"));
+  await press(await byRole(page, "switch", "Show me on the global leaderboard"));
+  await until("shown on the global board", async () => {
+    const mine = await rows("profiles", "select=show_on_global");
+    return mine[0]?.show_on_global === true;
+  });
+  await openLeaderboard(page);
+  const me = await myRow(page);
+  check(
+    me.rank >= 1 && me.lines[0] === "128 cycles 2h 1m" && me.rigs === "Switch 2",
+    `my row shows the rig's counters (${JSON.stringify(me)})`,
+  );
+  check(me.freshness === "Synced in the last week", "a rig synced today reads fresh");
+  check(me.toggle === null, "one rig: no Per device toggle");
+  check((await bodyText(page)).includes("All time"), "the board starts at All time");
+  check(
+    !(await bodyText(page)).includes("Counted from daily snapshots"),
+    "All time has no snapshot note",
+  );
+  await layoutScreenshots(page, artifacts, "leaderboard", async () => {
+    await (
+      await page.$('ol[aria-label="Leaderboard"]')
+    )?.evaluate((e) => e.scrollIntoView({ block: "center" }));
+  });
+
+  await openLeaderboard(page, { window: "weekly" });
+  await hasText(page, "Counted from daily snapshots");
+  const weekly = await myRow(page);
+  check(weekly.lines.length === 1, `this week's board lists me (${JSON.stringify(weekly)})`);
+  await openLeaderboard(page, { window: "monthly" });
+  await myRow(page);
+  // Among friends, with none yet, the user is alone on the board.
+  await openLeaderboard(page, { scope: "friends", window: "lifetime" });
+  const friends = await leaderboardRows(page);
+  check(
+    friends.length === 1 && friends[0].me && friends[0].lines[0] === "128 cycles 2h 1m",
+    `the friends board holds only me (${JSON.stringify(friends)})`,
+  );
+  // Leaving the tab puts the board back to Global and All time.
+  await press(await byRole(page, "tab", "Profile"));
+  await openLeaderboard(page);
+  const scope = await byRole(page, "tab", "Global");
+  check(
+    await scope.evaluate((t) => t.getAttribute("aria-selected") === "true"),
+    "the board is back at Global after leaving the tab",
+  );
+  await clickButton(page, "Back to controller");
+
+  // A profile name: saved with Enter, stored for the rig, and the button's tooltip.
+  const slot = await saveProfileName(page, "Evening glow");
+  const stored = await until("the profile name stored", async () => {
+    const named = await rows("device_profile_names", `select=slot,name&device_id=eq.${deviceId}`);
+    return named.find((r) => r.slot === slot);
+  });
+  check(stored.name === "Evening glow", `the account holds the name of profile ${slot}`);
+  const tooltips = await profileTooltips(page);
+  check(
+    tooltips[slot - 1] === "Evening glow",
+    `profile ${slot}'s button has the name as its tooltip (${JSON.stringify(tooltips)})`,
+  );
+  await layoutScreenshots(page, artifacts, "profile-name");
+}
+
 const browser = await attach(port);
 try {
   const page = await appPage(browser);
@@ -101,6 +184,8 @@ try {
     async () => (await devices())[0].share_code,
   );
   check(uploaded.length > 10, "the rig's profiles are uploaded as a share code");
+
+  await boardAndNames(page, rig.id);
 
   // Watch the uploads while a session runs: the session's cycle goes up once; the profile
   // temperature changed afterwards does not, within five minutes of the last upload.

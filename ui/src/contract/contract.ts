@@ -9,7 +9,11 @@ import curve from "./curve.json";
 import extras from "./extras.json";
 import friends from "./friends.json";
 import type { ProfileState } from "./friends";
+import leaderboard from "./leaderboard.json";
+import type { LeaderboardState } from "./leaderboard";
 import shell from "./page_contract.json";
+import profileNames from "./profile_names.json";
+import type { ProfileNamesState } from "./profileNames";
 import remote from "./remote.json";
 import type { RemoteState } from "./remote";
 import rigs from "./rigs.json";
@@ -29,7 +33,9 @@ type Commands = typeof shell.commands &
   typeof remote.commands &
   typeof rigs.commands &
   typeof friends.commands &
-  typeof settingsSync.commands;
+  typeof settingsSync.commands &
+  typeof leaderboard.commands &
+  typeof profileNames.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
@@ -39,7 +45,9 @@ type Events = typeof shell.events &
   typeof remote.events &
   typeof rigs.events &
   typeof friends.events &
-  typeof settingsSync.events;
+  typeof settingsSync.events &
+  typeof leaderboard.events &
+  typeof profileNames.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -151,4 +159,6 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "rigs:state": RigsState;
   "claim:state": ClaimState;
   "profile:state": ProfileState;
+  "leaderboard:state": LeaderboardState;
+  "profile_names:state": ProfileNamesState;
 }

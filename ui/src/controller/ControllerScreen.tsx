@@ -7,6 +7,7 @@ import { CountdownLine, FireControl } from "./FireControl";
 import { CurveSlot } from "./CurveSlot";
 import { HeatModeButtons } from "./HeatModeButtons";
 import { HoldTimeSlot } from "./HoldTimeSlot";
+import { ProfileNameRow } from "./ProfileNameRow";
 import { ProfileRow } from "./ProfileRow";
 import { TargetControl } from "./TargetControl";
 import { TemperatureReadout, TemperatureText } from "./TemperatureReadout";
@@ -46,13 +47,29 @@ export function ControllerScreen() {
 const useUnit = (): DisplayUnit => usePage((s) => s.controller?.displayUnit ?? "F");
 const useModeShown = () => usePage((s) => s.controller?.view.modeShown ?? s.rig?.heatMode ?? 0);
 
+// The profile buttons, with the profiles' names as their tooltips once names are loaded, and
+// the profile name row while there are names for this rig.
 function Profiles() {
   const profile = usePage((s) => s.rig?.profile ?? 0);
+  const names = usePage((s) => s.profileNames);
+  const status = names?.status ?? null;
   return (
-    <ProfileRow
-      profile={profile}
-      onSelect={(p) => void invoke("rig_set_profile", { profile: p }).catch(report)}
-    />
+    <>
+      <ProfileRow
+        profile={profile}
+        names={status ? names?.names : null}
+        onSelect={(p) => void invoke("rig_set_profile", { profile: p }).catch(report)}
+      />
+      {names && status && (
+        <ProfileNameRow
+          status={status}
+          names={names.names}
+          mark={names.mark}
+          profile={profile}
+          onSave={(slot, name) => void invoke("profile_name_save", { slot, name }).catch(report)}
+        />
+      )}
+    </>
   );
 }
 

@@ -1,7 +1,8 @@
 // The page's one store of what the host reports: the rig record (the whole record once,
 // then every patch), the connect flow, the device chooser, the activity notice, the
-// window's own state, the app settings, the Social view and the remote control pane. Components subscribe to the slice they draw, so
-// a battery patch re-renders what shows the battery and nothing else.
+// window's own state, the app settings, the Social view, the remote control pane and the
+// connected rig's profile names. Components subscribe to the slice they draw, so a battery
+// patch re-renders what shows the battery and nothing else.
 import { useCallback, useRef, useSyncExternalStore } from "react";
 import type {
   ActivityNoticeState,
@@ -13,6 +14,7 @@ import type {
   UiState,
 } from "../contract/contract";
 import type { ControllerState } from "../contract/controller";
+import type { ProfileNamesState } from "../contract/profileNames";
 import type { RemoteState } from "../contract/remote";
 import type { SocialState } from "../contract/social";
 import type { SettingsSyncState } from "../contract/settingsSync";
@@ -29,6 +31,7 @@ export interface PageState {
   social: SocialState | null;
   remote: RemoteState | null;
   settingsSync: SettingsSyncState | null;
+  profileNames: ProfileNamesState | null;
 }
 
 const INITIAL: PageState = {
@@ -42,6 +45,7 @@ const INITIAL: PageState = {
   social: null,
   remote: null,
   settingsSync: null,
+  profileNames: null,
 };
 
 let state: PageState = INITIAL;
@@ -77,6 +81,7 @@ export function connectStore(): () => void {
     listen("social:state", (social) => updatePageState({ social })),
     listen("remote:state", (remote) => updatePageState({ remote })),
     listen("settings_sync:state", (settingsSync) => updatePageState({ settingsSync })),
+    listen("profile_names:state", (profileNames) => updatePageState({ profileNames })),
   ];
   invoke<RigState>("rig_get_state").then(
     (rig) => updatePageState({ rig }),
@@ -88,6 +93,10 @@ export function connectStore(): () => void {
   );
   invoke<SettingsSyncState>("settings_sync_get_state").then(
     (settingsSync) => updatePageState({ settingsSync }),
+    (e: Error) => console.error(e.message),
+  );
+  invoke<ProfileNamesState>("profile_names_get_state").then(
+    (profileNames) => updatePageState({ profileNames }),
     (e: Error) => console.error(e.message),
   );
   invoke<UiState>("ui_get_state").then(

@@ -11,12 +11,20 @@ import styles from "./SocialLayer.module.css";
 // controller.
 export function SocialLayer({ onClose }: { onClose: () => void }) {
   const social = usePage((s) => s.social);
+  // The connected rig's own profile names, for the slot picker when copying a friend's profile.
+  const myProfileNames = usePage((s) => (s.profileNames?.status ? s.profileNames.names : null));
   useEffect(() => {
     hostSocial.load().catch((e: Error) => console.error(e.message));
   }, []);
   return (
     <section className={styles.layer} style={{ zIndex: LAYER.social }} aria-label="Social">
-      <SocialView state={social} host={hostSocial} onClose={onClose} advanced={<RemotePanel />} />
+      <SocialView
+        state={social}
+        host={hostSocial}
+        onClose={onClose}
+        advanced={<RemotePanel />}
+        myProfileNames={myProfileNames}
+      />
     </section>
   );
 }

@@ -269,7 +269,8 @@ describe("signed in", () => {
     const tabs = within(nav).getAllByRole("tab");
     expect(tabs.map((t) => t.textContent)).toEqual(["Leaderboard", "Profile"]);
     expect(tabs[0].getAttribute("aria-selected")).toBe("true");
-    expect(screen.getByRole("tabpanel").textContent).toMatch(/Leaderboards aren't in this/);
+    const board = screen.getAllByRole("tabpanel")[0];
+    expect(within(board).getByRole("tablist", { name: "Leaderboard scope" })).toBeTruthy();
     fireEvent.click(tabs[1]);
     expect(host.setTab).toHaveBeenCalledWith("profile");
     fireEvent.keyDown(tabs[0], { key: "ArrowRight" });

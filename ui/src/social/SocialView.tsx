@@ -1,8 +1,10 @@
 import { useEffect, useId, useRef, type ReactNode, type RefObject } from "react";
 import type { SocialState, SocialTab } from "../contract/social";
 import { CheckFailedPane } from "./CheckFailedPane";
+import { ErrorLine } from "./ErrorLine";
 import { GatePane } from "./GatePane";
-import { LeaderboardPlaceholder } from "./LeaderboardPlaceholder";
+import { hostLeaderboard } from "./leaderboardHost";
+import { LeaderboardTab } from "./LeaderboardTab";
 import { LoadingBar } from "./LoadingBar";
 import { NotConfiguredPane } from "./NotConfiguredPane";
 import { ProfilePane } from "./ProfilePane";
@@ -24,11 +26,19 @@ export interface SocialViewProps {
   onClose: () => void;
   /** The profile pane's "Advanced" section. */
   advanced: ReactNode;
+  /** The connected rig's profile names (slots 1–5), or null without any. */
+  myProfileNames?: readonly (string | null)[] | null;
 }
 
 // The Social view: its header, and the pane of the account's state; signed in, the
 // sections "Leaderboard" and "Profile".
-export function SocialView({ state, host, onClose, advanced }: SocialViewProps) {
+export function SocialView({
+  state,
+  host,
+  onClose,
+  advanced,
+  myProfileNames = null,
+}: SocialViewProps) {
   const heading = useRef<HTMLHeadingElement>(null);
   useEffect(() => heading.current?.focus({ preventScroll: true }), []);
   const ids = useId();
@@ -72,9 +82,13 @@ export function SocialView({ state, host, onClose, advanced }: SocialViewProps) 
                 hasRecoveryCode={state.hasRecoveryCode}
                 host={host}
                 advanced={advanced}
+                myProfileNames={myProfileNames}
               />
             ) : (
-              <LeaderboardPlaceholder error={state.error} />
+              <>
+                <ErrorLine error={state.error} />
+                <LeaderboardTab host={hostLeaderboard} />
+              </>
             )}
           </div>
         </>
