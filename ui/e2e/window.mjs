@@ -43,13 +43,16 @@ export const hasText = (page, text) =>
   page.waitForFunction((t) => document.body.innerText.includes(t), { timeout: LIMIT }, text);
 
 // Scrolls the control to the middle of its scroll area first, as a person would bring it
-// out from under the navigation bar, waits until nothing covers it (a view or sheet on its
-// way out would take the click), then clicks it.
+// out from under the navigation bar, waits until it stands still (a sheet slides in) and
+// nothing covers it (a view or sheet on its way out would take the click), then clicks it.
 export async function press(handle) {
   await handle.evaluate((e) => e.scrollIntoView({ block: "center" }));
-  await until("the control in front", () =>
-    handle.evaluate((e) => {
+  await until("the control still and in front", () =>
+    handle.evaluate(async (e) => {
+      const before = e.getBoundingClientRect();
+      await new Promise((r) => setTimeout(r, 50));
       const r = e.getBoundingClientRect();
+      if (r.x !== before.x || r.y !== before.y) return false;
       const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
       return hit !== null && (hit === e || e.contains(hit));
     }),
