@@ -1,19 +1,13 @@
 #include "app/session_notices.h"
 
-#include <cmath>
 #include <string>
 
-#include "rig/conversions.h"
+#include "app/share_profiles.h"
 
 namespace trovik::app {
 
 std::string readyText(int targetF, rig::TempUnit unit) {
-  if (unit == rig::TempUnit::F) return "Ready: " + std::to_string(targetF) + "°F";
-  const double c = rig::fahrenheitToCelsiusHalf(targetF);
-  const auto whole = static_cast<long>(std::floor(c));
-  const std::string text =
-      c == static_cast<double>(whole) ? std::to_string(whole) : std::to_string(whole) + ".5";
-  return "Ready: " + text + "°C";
+  return "Ready: " + shownTemperature(targetF, unit == rig::TempUnit::C);
 }
 
 SessionNotices::SessionNotices(AppSettingsStore& settings, Notifier& notifier,
