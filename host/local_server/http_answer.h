@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/host_commands.h"
 
@@ -18,10 +20,15 @@ std::string jsonText(const Json& value);
 using SteadyNow = std::function<std::int64_t()>;
 std::int64_t realSteadyNow();
 
-// The answer to one request: status and JSON body (none: no body, as for 204).
+// The answer to one request: status and body (none: no body, as for 204), JSON unless the
+// content type says otherwise, with any headers beyond the CORS ones every answer carries.
+// An event stream answers with its head only; the connection then carries the server's events.
 struct HttpAnswer {
   unsigned status = 200;
   std::optional<std::string> body;
+  std::string contentType = "application/json";
+  std::vector<std::pair<std::string, std::string>> headers;
+  bool eventStream = false;
   HttpAnswer(unsigned s, std::optional<std::string> b) : status(s), body(std::move(b)) {}
   HttpAnswer(unsigned s, const Json& b) : status(s), body(jsonText(b)) {}
   Json json() const { return body ? Json::parse(*body) : Json(); }

@@ -103,9 +103,14 @@ LocalControlServer::LocalControlServer(ServerOptions options, EventSink sink, Lo
   };
   hooks_.badRequest = [] { return error(400, "bad request"); };
   hooks_.closed = [this](HttpConnection* connection) { forget(connection); };
+  hooks_.openStream = [this](HttpConnection* connection) { return openStream(connection); };
+  hooks_.streamsFull = [] { return error(503, "too many event streams"); };
   hooks_.now = now_;
   hooks_.bodyLimit = options_.bodyLimit;
   hooks_.requestLimit = options_.requestLimit;
+  hooks_.streamGap = options_.streamGap;
+  hooks_.streamKeepAlive = options_.streamKeepAlive;
+  hooks_.streamWriteLimit = options_.streamWriteLimit;
 }
 
 LocalControlServer::~LocalControlServer() {
@@ -126,8 +131,11 @@ void LocalControlServer::publishState(bool enabled, const Json& state, std::stri
   std::optional<std::string> text;
   if (!state.is_null()) text = jsonText(state);
   const std::int64_t at = now_();
-  std::lock_guard lock(publishedLock_);
-  published_ = Published{enabled, std::move(text), std::move(updatedAt), at};
+  {
+    std::lock_guard lock(publishedLock_);
+    published_ = Published{enabled, std::move(text), std::move(updatedAt), at};
+  }
+  broadcastState();
 }
 
 void LocalControlServer::commandResult(const std::string& id, const Json& result) {
@@ -143,22 +151,74 @@ void LocalControlServer::commandResult(const std::string& id, const Json& result
 }
 
 std::string LocalControlServer::stateObject() {
+  return stateTexts(false).first;
+}
+
+std::pair<std::string, std::string> LocalControlServer::stateTexts(bool withKey) {
   const std::int64_t now = now_();
   std::lock_guard lock(publishedLock_);
   const Published& p = published_;
   // Online while the last publication is at most 9 whole seconds old.
   const bool fresh = p.at && (now - *p.at) / 1000 <= 9;
   const bool online = fresh && p.enabled && p.stateText;
-  std::string text = R"({"online":)";
-  text += online ? "true" : "false";
-  text += R"(,"remote_enabled":)";
-  text += p.enabled ? "true" : "false";
-  text += R"(,"updated_at":)";
+  std::string head = R"({"online":)";
+  head += online ? "true" : "false";
+  head += R"(,"remote_enabled":)";
+  head += p.enabled ? "true" : "false";
+  std::string tail = R"(,"state":)";
+  tail += online ? *p.stateText : "null";
+  tail += "}";
+  std::string text = head + R"(,"updated_at":)";
   text += p.updatedAt.empty() ? "null" : jsonText(Json(p.updatedAt));
-  text += R"(,"state":)";
-  text += online ? *p.stateText : "null";
-  text += "}";
-  return text;
+  text += tail;
+  return {std::move(text), withKey ? head + tail : std::string()};
+}
+
+StreamEvent LocalControlServer::streamEvent() {
+  auto [text, key] = stateTexts(true);
+  return {std::make_shared<const std::string>(std::move(key)),
+          std::make_shared<const std::string>(std::move(text))};
+}
+
+void LocalControlServer::broadcastState() {
+  {
+    std::lock_guard lock(connectionsLock_);
+    if (streams_.empty()) return;
+  }
+  // Built once for every stream; each sends it only if it differs from what it sent last.
+  const std::int64_t now = now_();
+  const StreamEvent event = streamEvent();
+  std::lock_guard lock(connectionsLock_);
+  for (HttpConnection* stream : streams_)
+    if (auto it = connections_.find(stream); it != connections_.end())
+      it->second->pushEvent(event, now);
+}
+
+std::optional<StreamEvent> LocalControlServer::openStream(HttpConnection* connection) {
+  {
+    std::lock_guard lock(connectionsLock_);
+    if (!connections_.contains(connection)) return std::nullopt;  // closed by stop()
+    if (streams_.size() >= options_.maxStreams) return std::nullopt;
+    streams_.insert(connection);
+  }
+  // Read after joining the streams: a publication in between reaches the stream as an event.
+  return streamEvent();
+}
+
+HttpAnswer LocalControlServer::overlay() const {
+  if (options_.overlayPage.empty()) return error(404, "not found");
+  HttpAnswer answer{200, std::optional<std::string>(options_.overlayPage)};
+  answer.contentType = "text/html; charset=utf-8";
+  // The page is self-contained: its inline script and styles, and the event stream of this
+  // server. Nothing from another origin may load.
+  answer.headers = {
+      {"Content-Security-Policy",
+       "default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'; "
+       "connect-src 'self'; img-src 'self' data:; base-uri 'none'; form-action 'none'"},
+      {"X-Content-Type-Options", "nosniff"},
+      {"Cache-Control", "no-cache"},
+  };
+  return answer;
 }
 
 bool LocalControlServer::tokenMatches(const std::string& token) {
@@ -215,7 +275,8 @@ void LocalControlServer::expireCommands(std::int64_t now, bool all) {
 
 bool LocalControlServer::countsAsCall(std::string_view method, std::string_view target) const {
   const std::string_view path = target.substr(0, target.find('?'));
-  return (method == "GET" && path == "/state") || (method == "POST" && path == "/command");
+  return (method == "GET" && (path == "/state" || path == "/events")) ||
+         (method == "POST" && path == "/command");
 }
 
 void LocalControlServer::handle(std::string_view method, std::string_view target,
@@ -227,6 +288,13 @@ void LocalControlServer::handle(std::string_view method, std::string_view target
     return done({200, std::optional<std::string>(stateObject())});
   }
   if (method == "POST" && path == "/command") return runCommand(body, std::move(done));
+  if (method == "GET" && path == "/events") {
+    callCount_.fetch_add(1);  // one call per stream opened, not per event
+    HttpAnswer stream{200, std::nullopt};
+    stream.eventStream = true;
+    return done(std::move(stream));
+  }
+  if (method == "GET" && path == "/overlay") return done(overlay());
   done(error(404, "not found"));
 }
 
@@ -328,7 +396,8 @@ void LocalControlServer::admit(asio::ip::tcp::socket socket) {
   std::shared_ptr<HttpConnection> connection;
   {
     std::lock_guard lock(connectionsLock_);
-    if (connections_.size() >= options_.maxConnections) {
+    // Streams have their own bound (checked when one opens) and leave this one free.
+    if (connections_.size() - streams_.size() >= options_.maxConnections) {
       // Full: a connection still reading a request makes room, one that has never finished a
       // request before it, the one waiting longest first. Normal clients send theirs at once
       // and are not chosen; when every connection is busy with a command, the newcomer is
@@ -346,6 +415,7 @@ void LocalControlServer::admit(asio::ip::tcp::socket socket) {
         return;
       }
       oldest->second->abort();
+      streams_.erase(oldest->first);
       connections_.erase(oldest);  // counted out now; its socket closes on its strand
     }
     connection = std::make_shared<HttpConnection>(std::move(socket), hooks_);
@@ -357,12 +427,26 @@ void LocalControlServer::admit(asio::ip::tcp::socket socket) {
 void LocalControlServer::forget(HttpConnection* connection) {
   std::lock_guard lock(connectionsLock_);
   connections_.erase(connection);
+  streams_.erase(connection);
   connectionsCv_.notify_all();
 }
 
 std::size_t LocalControlServer::connectionCount() {
   std::lock_guard lock(connectionsLock_);
   return connections_.size();
+}
+
+std::size_t LocalControlServer::streamCount() {
+  std::lock_guard lock(connectionsLock_);
+  return streams_.size();
+}
+
+bool LocalControlServer::streamsIdle() {
+  std::lock_guard lock(connectionsLock_);
+  return std::all_of(streams_.begin(), streams_.end(), [&](HttpConnection* stream) {
+    auto it = connections_.find(stream);
+    return it == connections_.end() || it->second->streamIdle();
+  });
 }
 
 void LocalControlServer::scheduleDeadlineCheck() {
@@ -377,9 +461,12 @@ void LocalControlServer::scheduleDeadlineCheck() {
 void LocalControlServer::applyDeadlines() {
   const std::int64_t now = now_();
   expireCommands(now, false);
+  broadcastState();  // the state turns offline when publications stop
   std::lock_guard lock(connectionsLock_);
-  for (auto& [raw, connection] : connections_)
+  for (auto& [raw, connection] : connections_) {
     if (connection->deadline() <= now) connection->expireIfDue();
+    connection->tickStream(now);
+  }
 }
 
 void LocalControlServer::checkDeadlines() {
@@ -428,6 +515,7 @@ void LocalControlServer::stop() {
   threads_.clear();
   std::lock_guard lock(connectionsLock_);
   connections_.clear();
+  streams_.clear();
 }
 
 }  // namespace trovik::local

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/host_commands.h"
@@ -32,12 +33,21 @@ struct ServerOptions {
   int backlog = 128;
   std::chrono::milliseconds commandWait{6000};  // how long a command waits for the page
   std::chrono::milliseconds bindRetry{2000};
-  std::chrono::milliseconds requestLimit{10000};  // headers and body of a request, in total
-  std::chrono::milliseconds acceptRetry{500};     // pause after a failed accept (out of fds)
-  std::chrono::milliseconds deadlineCheck{100};   // how often deadlines are looked at
-  std::size_t maxConnections = 64;
+  std::chrono::milliseconds requestLimit{10000};   // headers and body of a request, in total
+  std::chrono::milliseconds acceptRetry{500};      // pause after a failed accept (out of fds)
+  std::chrono::milliseconds deadlineCheck{100};    // how often deadlines are looked at
+  std::size_t maxConnections = 64;                 // connections reading or answering requests
   std::size_t bodyLimit = std::size_t{64} * 1024;  // larger bodies answer 413 unread
   int threads = 2;                                 // the fixed pool; no thread per connection
+  // Event streams (GET /events) have a bound of their own and leave the request bound once
+  // streaming, so idle streams never take the room of /state and /command callers; a stream
+  // asked for beyond it answers 503.
+  std::size_t maxStreams = 32;
+  std::chrono::milliseconds streamGap{100};          // at most 10 events a second per client
+  std::chrono::milliseconds streamKeepAlive{15000};  // a comment line keeps proxies open
+  std::chrono::milliseconds streamWriteLimit{5000};  // a client that reads slower is dropped
+  // The stream overlay page (GET /overlay); empty: the path answers 404.
+  std::string overlayPage = {};
 };
 
 // Pushes a host event to the page. Called on the server's threads; the host forwards it to
@@ -54,6 +64,9 @@ inline constexpr const char* EVENT_LOCAL_COMMAND = "local:command";
 // command waiting for the page holds no thread. The token, the published state and the
 // pending commands each have a lock held only for a read or a replacement, never across the
 // wait for the page or an emit. Deadlines are measured on the injected clock.
+//
+// GET /events streams the state object as server-sent events: one at once, then one whenever
+// it changes (its publication time aside), coalesced to at most one per streamGap.
 class LocalControlServer {
  public:
   LocalControlServer(ServerOptions options, EventSink sink, Logger& log,
@@ -70,8 +83,12 @@ class LocalControlServer {
   // The bound port once listening (useful with port 0), after waitUntilListening.
   bool waitUntilListening(std::chrono::milliseconds limit);
   std::uint16_t port() const { return boundPort_.load(); }
-  // Open client connections.
+  // Open client connections, event streams included.
   std::size_t connectionCount();
+  // Open event streams.
+  std::size_t streamCount();
+  // No event stream has a write in flight.
+  bool streamsIdle();
   // Applies every deadline due on the clock now, without waiting for the periodic check
   // (tests on a virtual clock). Not from the server's own threads.
   void checkDeadlines();
@@ -100,7 +117,14 @@ class LocalControlServer {
     std::optional<std::int64_t> at;
   };
 
+  // The state object, and the same without updated_at (whether the state changed), from one
+  // reading of the publication.
   std::string stateObject();
+  StreamEvent streamEvent();
+  std::pair<std::string, std::string> stateTexts(bool withKey);
+  void broadcastState();
+  std::optional<StreamEvent> openStream(HttpConnection* connection);
+  HttpAnswer overlay() const;
   void runCommand(std::string_view body, AnswerCallback done);
   bool tokenMatches(const std::string& token);
   bool countsAsCall(std::string_view method, std::string_view target) const;
@@ -134,6 +158,7 @@ class LocalControlServer {
   std::mutex connectionsLock_;
   std::condition_variable connectionsCv_;
   std::unordered_map<HttpConnection*, std::shared_ptr<HttpConnection>> connections_;
+  std::unordered_set<HttpConnection*> streams_;  // the connections above that are streams
 
   // Lifetime. The I/O objects come after the context they belong to.
   std::mutex lifeLock_;

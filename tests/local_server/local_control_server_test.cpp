@@ -419,6 +419,219 @@ TEST_F(LocalServerTest, SlowClientsBeyondTheBoundTakeNoThreadsAndLeaveRoomForOth
   for (int fd : slow) ::close(fd);
 }
 
+// A client of GET /events over a raw socket: the head, then one event or comment at a time.
+struct EventClient {
+  explicit EventClient(std::uint16_t port, int receiveBuffer = 0) {
+    if (receiveBuffer > 0) {  // set before connecting, so the window stays that small
+      fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_port = htons(port);
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    } else {
+      fd = connectRaw(port);
+    }
+    const std::string get = "GET /events HTTP/1.1\r\nHost: x\r\n\r\n";
+    ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
+  }
+  ~EventClient() { ::close(fd); }
+  EventClient(const EventClient&) = delete;
+  EventClient& operator=(const EventClient&) = delete;
+
+  // Up to the next blank line ("" when the connection ends first).
+  std::string until(const char* end) {
+    for (;;) {
+      if (auto at = buffer.find(end); at != std::string::npos) {
+        std::string block = buffer.substr(0, at);
+        buffer.erase(0, at + std::strlen(end));
+        return block;
+      }
+      char chunk[4096];
+      const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+      if (n <= 0) return "";
+      buffer.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+  std::string head() { return until("\r\n\r\n"); }
+  std::string next() { return until("\n\n"); }
+  // The next block as an event's JSON (null when it is not an event).
+  Json event() {
+    const std::string block = next();
+    if (block.rfind("data: ", 0) != 0) return Json();
+    return Json::parse(block.substr(6), nullptr, false);
+  }
+
+  int fd = -1;
+  std::string buffer;
+};
+
+template <class Predicate>
+bool eventually(Predicate done) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
+// Waits until the streams' writes have ended: a write still in flight when a virtual clock
+// jumps by seconds would look stuck to the server.
+void settle(LocalControlServer& server) {
+  EXPECT_TRUE(eventually([&] { return server.streamsIdle(); }));
+}
+
+TEST_F(LocalServerTest, EventsStreamTheStateAtOnceAndThenOnlyWhenItChanges) {
+  EventClient client(port);
+  const std::string head = client.head();
+  EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << head;
+  for (const char* line : {"Content-Type: text/event-stream", "Cache-Control: no-cache",
+                           "Connection: close", "Access-Control-Allow-Origin: *"})
+    EXPECT_NE(head.find(line), std::string::npos) << line;
+  EXPECT_EQ(head.find("Content-Length"), std::string::npos)
+      << "the stream ends with the connection";
+  EXPECT_EQ(client.event(), request(port, http::verb::get, "/state").json()) << "the first at once";
+  settle(*server);
+  ASSERT_TRUE(eventually([&] { return server->streamCount() == 1; }));
+  EXPECT_TRUE(eventually([&] { return server->connectionCount() == 1; }));
+
+  const Json first{{"temperature", 400}, {"target_temp", 420}};
+  const Json second{{"temperature", 405}, {"target_temp", 420}};
+  now += 100;
+  server->publishState(true, first, "t1");
+  EXPECT_EQ(
+      client.event(),
+      Json({{"online", true}, {"remote_enabled", true}, {"updated_at", "t1"}, {"state", first}}));
+  settle(*server);
+  now += 250;
+  server->publishState(true, first, "t2");  // only the time differs: no event
+  server->checkDeadlines();
+  now += 250;
+  server->publishState(true, second, "t3");
+  EXPECT_EQ(client.event()["updated_at"], "t3") << "the next event is the change, not t2";
+  settle(*server);
+
+  now += 10000;  // 10 s after the last publication the state turns offline
+  server->checkDeadlines();
+  EXPECT_EQ(
+      client.event(),
+      Json(
+          {{"online", false}, {"remote_enabled", true}, {"updated_at", "t3"}, {"state", nullptr}}));
+}
+
+TEST_F(LocalServerTest, EventsComeAtMostTenASecondAndOnlyTheNewestWaits) {
+  EventClient client(port);
+  client.head();
+  client.event();  // at 0
+  settle(*server);
+  const auto publish = [&](int temperature) {
+    server->publishState(true, Json{{"temperature", temperature}}, "t");
+  };
+  now += 50;
+  publish(1);  // waits for the gap
+  now += 10;
+  publish(2);  // replaces 1
+  now += 39;
+  server->checkDeadlines();  // 99 ms: still waits
+  publish(3);                // replaces 2: had 2 gone out at 99 ms, 3 would follow it
+  now += 1;
+  server->checkDeadlines();  // 100 ms
+  EXPECT_EQ(client.event()["state"]["temperature"], 3);
+  settle(*server);
+
+  now += 40;
+  publish(4);
+  publish(3);  // back to what the client has: nothing waits any more
+  now += 60;
+  server->checkDeadlines();
+  publish(5);
+  EXPECT_EQ(client.event()["state"]["temperature"], 5) << "4 was never sent";
+}
+
+TEST_F(LocalServerTest, AStreamWithoutChangesGetsACommentEveryFifteenSeconds) {
+  EventClient client(port);
+  client.head();
+  client.event();
+  settle(*server);
+  now += 14999;
+  server->checkDeadlines();
+  server->publishState(true, Json{{"temperature", 1}}, "t1");  // a comment would come first
+  EXPECT_EQ(client.event()["state"]["temperature"], 1);
+  settle(*server);
+  now += 9000;
+  server->publishState(true, Json{{"temperature", 1}}, "t2");  // unchanged: no event, no write
+  now += 5999;
+  server->checkDeadlines();
+  now += 1;
+  server->checkDeadlines();
+  EXPECT_EQ(client.next(), ": keep-alive");
+}
+
+TEST_F(LocalServerTest, AStreamThatReadsTooSlowlyIsDropped) {
+  EventClient slow(port, 4096);  // and it never reads
+  ASSERT_TRUE(eventually([&] { return server->streamCount() == 1; }));
+  // Large states, each newer than the last, until a write cannot finish: the client's window
+  // and the stream's send buffer are far smaller than one state.
+  const std::string filler(256 * 1024, 'x');
+  for (int i = 0; i < 1000 && server->streamCount() > 0; ++i) {
+    now += 100;
+    server->publishState(true, Json{{"i", i}, {"filler", filler}}, "t");
+    now += 5000;  // the write limit
+    server->checkDeadlines();
+    std::this_thread::sleep_for(1ms);  // for the write to start before the clock moves on
+  }
+  EXPECT_TRUE(eventually([&] { return server->streamCount() == 0; }));
+  EXPECT_TRUE(eventually([&] { return server->connectionCount() == 0; }));
+}
+
+TEST_F(LocalServerTest, TwoHundredIdleStreamsHoldNoThreadsAndLeaveTheRequestsTheirRoom) {
+  ServerOptions options;
+  options.maxStreams = 200;  // the default bound is lower; here every client gets a stream
+  startServer(options);
+  const std::size_t threadsBefore = threadCount();
+  std::vector<std::unique_ptr<EventClient>> clients;
+  // One after the other: 200 connections still waiting to send their request at once would
+  // meet the request bound, which is not what this is about.
+  for (int i = 0; i < 200; ++i) {
+    clients.push_back(std::make_unique<EventClient>(port));
+    EXPECT_EQ(clients.back()->head().rfind("HTTP/1.1 200", 0), 0u);
+    EXPECT_TRUE(clients.back()->event().is_object());
+  }
+  EXPECT_EQ(server->streamCount(), 200u);
+  EXPECT_EQ(threadCount(), threadsBefore) << "no thread per stream";
+
+  // Far more streams than the 64 request connections, and requests are still served.
+  EXPECT_EQ(request(port, http::verb::get, "/state").status, 200u);
+  EXPECT_EQ(post(port, {{"token", "x"}, {"action", "start"}}).status, 401u);
+  Reply refused = request(port, http::verb::get, "/events");
+  EXPECT_EQ(refused.status, 503u);
+  EXPECT_EQ(refused.json(), Json({{"error", "too many event streams"}}));
+
+  now += 100;
+  server->publishState(true, Json{{"temperature", 480}}, "t");
+  for (auto& client : clients) EXPECT_EQ(client->event()["state"]["temperature"], 480);
+  clients.clear();
+  EXPECT_TRUE(eventually([&] { return server->streamCount() == 0; }));
+  EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+TEST_F(LocalServerTest, OverlayIsTheGivenPageUnderAPolicyThatAllowsOnlyThisOrigin) {
+  EXPECT_EQ(request(port, http::verb::get, "/overlay").status, 404u) << "a build without it";
+  ServerOptions options;
+  options.overlayPage = "<!doctype html><title>Overlay</title>";
+  startServer(options);
+  const std::uint64_t before = server->callCount();
+  Reply r = request(port, http::verb::get, "/overlay?unit=C&layout=compact");
+  EXPECT_EQ(r.status, 200u);
+  EXPECT_EQ(r.body, options.overlayPage);
+  EXPECT_EQ(r.headers[http::field::content_type], "text/html; charset=utf-8");
+  const std::string policy(r.headers["Content-Security-Policy"]);
+  for (const char* part : {"default-src 'none'", "connect-src 'self'", "base-uri 'none'"})
+    EXPECT_NE(policy.find(part), std::string::npos) << part;
+  EXPECT_EQ(server->callCount(), before) << "the page is not an API call";
+}
+
 // A logger the server's threads may write while the test reads it.
 class SharedLogger final : public Logger {
  public:
