@@ -41,6 +41,7 @@
 #include "host/lib/window_visibility.h"
 #include "host/local_server/local_control_server.h"
 #include "host/local_server/local_host_commands.h"
+#include "host/local_server/overlay_page.h"
 #include "host/net/backend_settings_of_build.h"
 #include "host/net/qt_http_transport.h"
 #include "host/net/qt_websocket_transport.h"
@@ -134,9 +135,12 @@ int main(int argc, char* argv[]) {
   bleBridge.registerCommands();
 
   // The local control API listens for the life of the process. Its request threads hand
-  // commands to the main thread, where the command table and the rig live.
+  // commands to the main thread, where the command table and the rig live. It also serves the
+  // stream overlay page compiled into the program.
+  local::ServerOptions localOptions;
+  localOptions.overlayPage = std::string(local::overlayPage());
   local::LocalControlServer localServer(
-      {},
+      std::move(localOptions),
       [&app, &commands](const std::string& event, const Json& payload) {
         QMetaObject::invokeMethod(
             &app, [&commands, event, payload] { commands.emit(event, payload); },
