@@ -47,8 +47,9 @@ local::LocalControlServer& server() {
 void checkAnswer(const local::HttpAnswer& answer) {
   static const std::set<unsigned> known{200, 204, 400, 401, 404};
   check(known.count(answer.status) == 1);
-  check(answer.status == 204 ? !answer.body : answer.body.has_value());
-  if (answer.body) (void)answer.json();  // always JSON
+  // An event stream (GET /events) answers with its head only; the events follow on the socket.
+  check(answer.status == 204 || answer.eventStream ? !answer.body : answer.body.has_value());
+  if (answer.body && answer.contentType == "application/json") (void)answer.json();
 }
 
 std::string_view view(boost::beast::string_view v) {
