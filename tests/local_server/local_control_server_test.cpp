@@ -600,6 +600,7 @@ TEST_F(LocalServerTest, TwoHundredIdleStreamsHoldNoThreadsAndLeaveTheRequestsThe
   }
   EXPECT_EQ(server->streamCount(), 200u);
   EXPECT_EQ(threadCount(), threadsBefore) << "no thread per stream";
+  RecordProperty("threads_with_200_streams", static_cast<int>(threadCount()));
 
   // Far more streams than the 64 request connections, and requests are still served.
   EXPECT_EQ(request(port, http::verb::get, "/state").status, 200u);
