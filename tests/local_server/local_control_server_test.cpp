@@ -573,7 +573,7 @@ TEST_F(LocalServerTest, AStreamThatReadsTooSlowlyIsDropped) {
   ASSERT_TRUE(eventually([&] { return server->streamCount() == 1; }));
   // Large states, each newer than the last, until a write cannot finish: the client's window
   // and the stream's send buffer are far smaller than one state.
-  const std::string filler(256 * 1024, 'x');
+  const std::string filler(std::size_t{256} * 1024, 'x');
   for (int i = 0; i < 1000 && server->streamCount() > 0; ++i) {
     now += 100;
     server->publishState(true, Json{{"i", i}, {"filler", filler}}, "t");
