@@ -1,9 +1,11 @@
 // The local control API end to end: the real program with the local API switched on in its
 // preferences and the simulated rig connected through the page; a script's requests over
-// real HTTP reach the rig (rig-sim logs the frames it receives) and show in the page.
+// real HTTP reach the rig (rig-sim logs the frames it receives) and show in the page. Home
+// Assistant through a real MQTT broker shares the program start (home_assistant_steps.mjs).
 // Usage: node e2e/local_api.e2e.mjs <debugging port> <artifacts> <preferences.json> <rig-sim log>
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { homeAssistantSteps } from "./home_assistant_steps.mjs";
 import {
   appPage,
   attach,
@@ -39,6 +41,7 @@ const browser = await attach(port);
 try {
   const page = await appPage(browser);
   await connectRig(page, "Trovik E2E");
+  await homeAssistantSteps(page, { artifacts, simLog, prefsPath });
 
   // The token is made at start and kept in the preferences, readable by the user only.
   const token = await until("the local token", async () => {
