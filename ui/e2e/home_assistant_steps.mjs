@@ -164,7 +164,7 @@ async function connectThroughSettings(page, broker, artifacts) {
   await clickButton(page, "Settings");
   await byRole(page, "button", "Close settings");
   await pause(500); // a bottom sheet slides up for 0.24 s
-  await press(await byRole(page, "switch", SECTION));
+  await press(await byRole(page, "switch", "Show this rig in Home Assistant"));
 
   await typeInto(page, "Broker address", "mqtt://127.0.0.1");
   await save(page);

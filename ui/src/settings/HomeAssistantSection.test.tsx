@@ -27,9 +27,11 @@ const type = (name: string, value: string) =>
 describe("HomeAssistantSection", () => {
   it("shows only its switch while off, and the broker's boxes once it is on", () => {
     setup(OFF);
-    expect(byRole("switch", "Home Assistant (MQTT)").getAttribute("aria-checked")).toBe("false");
+    expect(byRole("switch", "Show this rig in Home Assistant").getAttribute("aria-checked")).toBe(
+      "false",
+    );
     expect(screen.queryByRole("textbox", { name: "Broker address" })).toBeNull();
-    fireEvent.click(byRole("switch", "Home Assistant (MQTT)"));
+    fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
     expect(byRole("textbox", "Port")).toHaveProperty("value", "1883");
     expect(screen.getByLabelText("Password")).toHaveProperty("type", "password");
     expect(byRole("status", "").textContent).toBe("Not connected: Save to connect.");
@@ -37,7 +39,7 @@ describe("HomeAssistantSection", () => {
 
   it("a Save with a bad address says why at the box, focuses it and sends nothing", () => {
     const { apply } = setup(OFF);
-    fireEvent.click(byRole("switch", "Home Assistant (MQTT)"));
+    fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
     type("Broker address", "mqtt://broker");
     type("Port", "99999");
     fireEvent.click(byRole("button", "Save and connect"));
@@ -55,7 +57,7 @@ describe("HomeAssistantSection", () => {
   it("a good Save hands the settings on, and the host's refusal shows", async () => {
     const apply = vi.fn(() => Promise.reject(new Error("The secret store is locked.")));
     setup(OFF, apply);
-    fireEvent.click(byRole("switch", "Home Assistant (MQTT)"));
+    fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
     type("Broker address", "broker.lan");
     type("User name", "ha");
     fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
@@ -87,7 +89,7 @@ describe("HomeAssistantSection", () => {
     expect(screen.getByText("The saved password is removed on Save.")).toBeTruthy();
     await act(async () => fireEvent.click(byRole("button", "Save and connect")));
     expect(apply).toHaveBeenLastCalledWith(expect.objectContaining({ password: "" }));
-    await act(async () => fireEvent.click(byRole("switch", "Home Assistant (MQTT)")));
+    await act(async () => fireEvent.click(byRole("switch", "Show this rig in Home Assistant")));
     expect(apply).toHaveBeenLastCalledWith({
       enabled: false,
       host: "broker.lan",

@@ -16,7 +16,8 @@ import { Switch } from "./Switch";
 import sheet from "./SettingsSheet.module.css";
 import styles from "./HomeAssistantSection.module.css";
 
-export const SECTION_TITLE = "Home Assistant (MQTT)";
+const SECTION_TITLE = "Home Assistant (MQTT)";
+const SWITCH_LABEL = "Show this rig in Home Assistant";
 
 export interface HomeAssistantSectionProps {
   /** What the host stored, with the bridge's connection; null until it arrives. */
@@ -75,8 +76,8 @@ export function HomeAssistantSection({ saved, onApply }: HomeAssistantSectionPro
   const failed = saved.enabled && saved.status.state === "failed";
   return (
     <SettingsGroup title={SECTION_TITLE}>
-      <SettingsRow label={SECTION_TITLE} note="Shows the rig in Home Assistant through a broker">
-        <Switch checked={draft.enabled} label={SECTION_TITLE} onChange={toggle} />
+      <SettingsRow label={SWITCH_LABEL} note="Through an MQTT broker, with discovery">
+        <Switch checked={draft.enabled} label={SWITCH_LABEL} onChange={toggle} />
       </SettingsRow>
       {draft.enabled && (
         <form className={styles.form} onSubmit={submit} noValidate aria-label="MQTT broker">
