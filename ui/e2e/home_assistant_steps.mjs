@@ -179,7 +179,7 @@ async function connectThroughSettings(page, broker, artifacts) {
   await save(page);
   const refused = await until("the refusal in Settings", async () => {
     const text = await statusLine(page);
-    return /user name or password/i.test(text) ? text : undefined;
+    return /user name (or|and) password/i.test(text) ? text : undefined;
   });
   check(true, `a wrong password shows "${refused}"`);
   await (
