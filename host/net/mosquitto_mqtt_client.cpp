@@ -59,7 +59,8 @@ MqttError unreachable(const MqttConnectOptions& o, int rc, int savedErrno) {
     why = "the name was not found";
   else
     why = mosquitto_strerror(rc);
-  return {MqttErrorKind::Unreachable, "Can't reach the broker at " + brokerAddress(o) + ": " + why + "."};
+  return {MqttErrorKind::Unreachable,
+          "Can't reach the broker at " + brokerAddress(o) + ": " + why + "."};
 }
 
 }  // namespace
@@ -122,10 +123,8 @@ void messageCallback(mosquitto* /*handle*/, void* data, const mosquitto_message*
   if (message->payload != nullptr && message->payloadlen > 0)
     payload.assign(static_cast<const char*>(message->payload),
                    static_cast<std::size_t>(message->payloadlen));
-  link->mailbox->post(
-      [linkId = link->id, t = std::move(topic), p = std::move(payload)](MosquittoMqttClient& c) {
-        c.onMessage(linkId, t, p);
-      });
+  link->mailbox->post([linkId = link->id, t = std::move(topic), p = std::move(payload)](
+                          MosquittoMqttClient& c) { c.onMessage(linkId, t, p); });
 }
 
 // The worker: opens the socket, then runs the network loop until the connection ends or the
@@ -151,12 +150,12 @@ void runLink(const std::shared_ptr<MosquittoMqttClient::Link>& link) {
       if (disconnectSent && Clock::now() > flushUntil) break;
     }
     if (!link->stopping) {
-      link->report(link->accepted ? MqttError{MqttErrorKind::Lost,
-                                              "Lost the connection to the broker at " +
-                                                  brokerAddress(o) + "."}
-                                  : MqttError{MqttErrorKind::Unreachable,
-                                              "The broker at " + brokerAddress(o) +
-                                                  " closed the connection without an answer."});
+      link->report(link->accepted
+                       ? MqttError{MqttErrorKind::Lost,
+                                   "Lost the connection to the broker at " + brokerAddress(o) + "."}
+                       : MqttError{MqttErrorKind::Unreachable,
+                                   "The broker at " + brokerAddress(o) +
+                                       " closed the connection without an answer."});
     }
   }
   {
@@ -205,11 +204,11 @@ void MosquittoMqttClient::connect(MqttConnectOptions options) {
   mosquitto_threaded_set(link->handle, true);
   mosquitto_connect_callback_set(link->handle, connectCallback);
   mosquitto_message_callback_set(link->handle, messageCallback);
-  if (!o.user.empty())
-    mosquitto_username_pw_set(link->handle, o.user.c_str(), o.password.c_str());
+  if (!o.user.empty()) mosquitto_username_pw_set(link->handle, o.user.c_str(), o.password.c_str());
   if (o.will)
-    mosquitto_will_set(link->handle, o.will->topic.c_str(), static_cast<int>(o.will->payload.size()),
-                       o.will->payload.data(), 1, o.will->retain);
+    mosquitto_will_set(link->handle, o.will->topic.c_str(),
+                       static_cast<int>(o.will->payload.size()), o.will->payload.data(), 1,
+                       o.will->retain);
   {
     const std::lock_guard lock(mailbox_->mutex);
     ++mailbox_->running;

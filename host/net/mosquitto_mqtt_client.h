@@ -23,8 +23,7 @@ class MosquittoMqttClient final : public MqttClient {
 
   void setHandlers(MqttHandlers handlers) override { handlers_ = std::move(handlers); }
   void connect(MqttConnectOptions options) override;
-  bool publish(const std::string& topic, const std::string& payload, int qos,
-               bool retain) override;
+  bool publish(const std::string& topic, const std::string& payload, int qos, bool retain) override;
   bool subscribe(const std::string& topic, int qos) override;
   void disconnect() override;
 

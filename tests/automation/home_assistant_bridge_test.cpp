@@ -139,11 +139,16 @@ const std::map<std::string, Platform>& platforms() {
 
 const Keys& deviceKeys() {
   static const Keys keys{
-      {"configuration_url", Type::String}, {"connections", Type::List},
-      {"hw_version", Type::String},        {"identifiers", Type::List},
-      {"manufacturer", Type::String},      {"model", Type::String},
-      {"name", Type::String},              {"suggested_area", Type::String},
-      {"sw_version", Type::String},        {"via_device", Type::String},
+      {"configuration_url", Type::String},
+      {"connections", Type::List},
+      {"hw_version", Type::String},
+      {"identifiers", Type::List},
+      {"manufacturer", Type::String},
+      {"model", Type::String},
+      {"name", Type::String},
+      {"suggested_area", Type::String},
+      {"sw_version", Type::String},
+      {"via_device", Type::String},
   };
   return keys;
 }
@@ -165,12 +170,18 @@ const std::set<std::string> BINARY_SENSOR_CLASSES{"battery", "battery_charging",
 
 bool hasType(const Json& v, Type t) {
   switch (t) {
-    case Type::String: return v.is_string();
-    case Type::Integer: return v.is_number_integer();
-    case Type::Number: return v.is_number();
-    case Type::Boolean: return v.is_boolean();
-    case Type::List: return v.is_array();
-    case Type::Map: return v.is_object();
+    case Type::String:
+      return v.is_string();
+    case Type::Integer:
+      return v.is_number_integer();
+    case Type::Number:
+      return v.is_number();
+    case Type::Boolean:
+      return v.is_boolean();
+    case Type::List:
+      return v.is_array();
+    case Type::Map:
+      return v.is_object();
   }
   return false;
 }
@@ -377,8 +388,8 @@ TEST_F(BridgeTest, DiscoveryConfigsFollowHomeAssistantsSchema) {
     EXPECT_TRUE(uniqueIds.insert(config.value("unique_id", "")).second) << p.topic;
     EXPECT_EQ(config["device"]["sw_version"], "1.4.0");
     if (config.contains("command_topic")) {
-      EXPECT_TRUE(config["command_topic"].get<std::string>().starts_with(
-          "trovik/trovik_0a0b0c0d/set/"));
+      EXPECT_TRUE(
+          config["command_topic"].get<std::string>().starts_with("trovik/trovik_0a0b0c0d/set/"));
     }
   }
 
@@ -492,18 +503,25 @@ TEST_F(BridgeTest, CommandsRunThroughTheCommandSet) {
 TEST_F(BridgeTest, MalformedCommandsAreLoggedAndIgnored) {
   connect();
   const std::pair<const char*, std::string> cases[] = {
-      {"target_temp", "hot"},     {"target_temp", ""},      {"target_temp", "4e999"},
-      {"target_temp", "420 "},    {"brightness", "{}"},     {"profile", "Profile 9"},
-      {"profile", "0"},           {"session", "TOGGLE"},    {"add_time", "press"},
-      {"heat_mode", std::string(500, 'a')}, {"light_mode", std::string("\0", 1)},
+      {"target_temp", "hot"},
+      {"target_temp", ""},
+      {"target_temp", "4e999"},
+      {"target_temp", "420 "},
+      {"brightness", "{}"},
+      {"profile", "Profile 9"},
+      {"profile", "0"},
+      {"session", "TOGGLE"},
+      {"add_time", "press"},
+      {"heat_mode", std::string(500, 'a')},
+      {"light_mode", std::string("\0", 1)},
   };
   for (const auto& [entity, payload] : cases) {
     log.lines.clear();
     client.deliver(bridge.commandTopic(entity), payload);
     EXPECT_TRUE(context.rig.calls.empty()) << entity << " " << payload;
     if (std::string(entity) != "light_mode") {
-      EXPECT_TRUE(log.contains(std::string("[Home Assistant] ignored a malformed command for ") +
-                               entity))
+      EXPECT_TRUE(
+          log.contains(std::string("[Home Assistant] ignored a malformed command for ") + entity))
           << entity << " " << payload;
     }
   }
@@ -518,8 +536,8 @@ TEST_F(BridgeTest, RefusalsAreLoggedWithTheCommandSetsText) {
   connect();
   context.rigState.heating = true;
   client.deliver(bridge.commandTopic("target_temp"), "420");
-  EXPECT_TRUE(log.contains(std::string("[Home Assistant] set_temperature refused: ") +
-                           HEATING_LOCK_TEXT));
+  EXPECT_TRUE(
+      log.contains(std::string("[Home Assistant] set_temperature refused: ") + HEATING_LOCK_TEXT));
   client.deliver(bridge.commandTopic("brightness"), "101");
   EXPECT_TRUE(log.contains(
       "[Home Assistant] set_brightness refused: value must be a whole number from 0 to 100"));

@@ -1,6 +1,7 @@
 #include "host/net/mosquitto_mqtt_client.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <unistd.h>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -104,8 +104,8 @@ class MosquittoClientTest : public ::testing::Test, private testing::WithQtApp {
     client.connect(options());
     const int before = connects;
     const std::size_t errorsBefore = errors.size();
-    return testing::runLoopUntil(
-               [&] { return connects > before || errors.size() > errorsBefore; }, 3000) &&
+    return testing::runLoopUntil([&] { return connects > before || errors.size() > errorsBefore; },
+                                 3000) &&
            connects > before;
   }
 
@@ -159,6 +159,26 @@ TEST_F(MosquittoClientTest, ABrokerRestartIsNoticedAndCanBeConnectedAgain) {
   ASSERT_TRUE(broker.start());
   ASSERT_TRUE(connectAndWait()) << "no reconnect of its own: the owner connects again";
   EXPECT_EQ(connects, 2);
+}
+
+// As the program ends: "offline" published right before the client goes still reaches the
+// broker.
+TEST_F(MosquittoClientTest, WhatWasPublishedBeforeDestructionStillGoesOut) {
+  ASSERT_TRUE(connectAndWait());
+  ASSERT_TRUE(client.subscribe("trovik/test/availability", 1));
+  {
+    MosquittoMqttClient leaving;
+    bool up = false;
+    leaving.setHandlers({[&] { up = true; }, [](const MqttError&) {}, {}});
+    MqttConnectOptions o = options();
+    o.clientId = "trovik-leaving";
+    leaving.connect(o);
+    ASSERT_TRUE(testing::runLoopUntil([&] { return up; }, 3000));
+    EXPECT_TRUE(leaving.publish("trovik/test/availability", "offline", 1, true));
+  }
+  ASSERT_TRUE(testing::runLoopUntil([&] { return !messages.empty(); }, 3000));
+  EXPECT_EQ(messages[0],
+            std::make_pair(std::string("trovik/test/availability"), std::string("offline")));
 }
 
 TEST_F(MosquittoClientTest, NothingArrivesAfterDisconnectOrDestruction) {
