@@ -310,9 +310,13 @@ void HomeAssistantBridge::publishConfigs() {
     c["state_class"] = "measurement";
     return c;
   };
+  // ON and OFF are the binary sensor's and the switch's default payloads.
+  const auto onOff = [](const char* member) {
+    return std::string("{{ 'ON' if value_json.") + member + " else 'OFF' }}";
+  };
   const auto binary = [&](const char* member, const char* deviceClass) {
     Json c = Json::object();
-    c["value_template"] = std::string("{{ 'ON' if value_json.") + member + " else 'OFF' }}";
+    c["value_template"] = onOff(member);
     c["device_class"] = deviceClass;
     return c;
   };
@@ -363,7 +367,7 @@ void HomeAssistantBridge::publishConfigs() {
 
   Json session = Json::object();
   session["command_topic"] = commandTopic("session");
-  session["value_template"] = "{{ 'ON' if value_json.heating else 'OFF' }}";
+  session["value_template"] = onOff("heating");
   session["icon"] = "mdi:fire";
   publish("switch", "session", "Session", std::move(session));
 
