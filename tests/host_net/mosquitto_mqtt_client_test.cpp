@@ -181,6 +181,33 @@ TEST_F(MosquittoClientTest, WhatWasPublishedBeforeDestructionStillGoesOut) {
             std::make_pair(std::string("trovik/test/availability"), std::string("offline")));
 }
 
+// The broker publishes the will when a connection ends without a disconnect: here another
+// client that takes over the same client id throws this one out.
+TEST_F(MosquittoClientTest, TheWillGoesOutWhenTheConnectionEndsUncleanly) {
+  MosquittoMqttClient observer;
+  bool up = false;
+  std::vector<std::string> heard;
+  observer.setHandlers(
+      {[&] { up = true; }, [](const MqttError&) {},
+       [&](const std::string&, const std::string& payload) { heard.push_back(payload); }});
+  MqttConnectOptions o = options();
+  o.clientId = "trovik-observer";
+  o.will.reset();
+  observer.connect(o);
+  ASSERT_TRUE(testing::runLoopUntil([&] { return up; }, 3000));
+  ASSERT_TRUE(observer.subscribe("trovik/test/availability", 1));
+  ASSERT_TRUE(connectAndWait());
+
+  MosquittoMqttClient usurper;
+  usurper.setHandlers({[] {}, [](const MqttError&) {}, {}});
+  MqttConnectOptions same = options();
+  same.will.reset();
+  usurper.connect(same);
+  ASSERT_TRUE(testing::runLoopUntil([&] { return !heard.empty() && !errors.empty(); }, 3000));
+  EXPECT_EQ(heard[0], "offline");
+  EXPECT_EQ(errors[0].kind, MqttErrorKind::Lost);
+}
+
 TEST_F(MosquittoClientTest, NothingArrivesAfterDisconnectOrDestruction) {
   ASSERT_TRUE(connectAndWait());
   client.disconnect();
