@@ -12,6 +12,7 @@
 #include "core/mqtt_client.h"
 #include "core/preference_store.h"
 #include "core/random_source.h"
+#include "core/task.h"
 
 namespace trovik::automation {
 
@@ -96,6 +97,7 @@ class HomeAssistantBridge {
   void publishState(bool forced);
   void checkStateEvery();
   void runCommand(const std::string& entity, const std::string& payload);
+  Task<void> commandRun(std::string action, Json args);
   void setStatus(HomeAssistantState state, std::string error);
 
   Clock& clock_;
