@@ -15,7 +15,12 @@ const OFF: HomeAssistantState = {
   status: { state: "off", error: null },
 };
 
-function setup(saved: HomeAssistantState, apply = vi.fn(() => Promise.resolve({}))) {
+function setup(
+  saved: HomeAssistantState,
+  apply = vi.fn((args: { password: string | null }) =>
+    Promise.resolve({ ...saved, passwordSaved: saved.passwordSaved || !!args.password }),
+  ),
+) {
   const view = render(<HomeAssistantSection saved={saved} onApply={apply} />);
   return { apply, view };
 }
@@ -55,7 +60,9 @@ describe("HomeAssistantSection", () => {
   });
 
   it("a good Save hands the settings on, and the host's refusal shows", async () => {
-    const apply = vi.fn(() => Promise.reject(new Error("The secret store is locked.")));
+    const apply = vi.fn(() =>
+      Promise.reject<HomeAssistantState>(new Error("The secret store is locked.")),
+    );
     setup(OFF, apply);
     fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
     type("Broker address", "broker.lan");
@@ -89,6 +96,14 @@ describe("HomeAssistantSection", () => {
     expect(screen.getByText("The saved password is removed on Save.")).toBeTruthy();
     await act(async () => fireEvent.click(byRole("button", "Save and connect")));
     expect(apply).toHaveBeenLastCalledWith(expect.objectContaining({ password: "" }));
+
+    // A password typed again is saved and leaves the box, though nothing stored changed.
+    const box = screen.getByLabelText("Password") as HTMLInputElement;
+    fireEvent.change(box, { target: { value: "again" } });
+    await act(async () => fireEvent.click(byRole("button", "Save and connect")));
+    expect(apply).toHaveBeenLastCalledWith(expect.objectContaining({ password: "again" }));
+    expect(box.value).toBe("");
+    expect(screen.getByText("A password is saved. Type a new one to replace it.")).toBeTruthy();
     await act(async () => fireEvent.click(byRole("switch", "Show this rig in Home Assistant")));
     expect(apply).toHaveBeenLastCalledWith({
       enabled: false,

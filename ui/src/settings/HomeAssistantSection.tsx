@@ -22,8 +22,9 @@ const SWITCH_LABEL = "Show this rig in Home Assistant";
 export interface HomeAssistantSectionProps {
   /** What the host stored, with the bridge's connection; null until it arrives. */
   saved: HomeAssistantState | null;
-  /** Stores the settings and hands them to the bridge; rejects with the host's sentence. */
-  onApply: (args: ApplyArgs) => Promise<unknown>;
+  /** Stores the settings and hands them to the bridge, answering what is stored now; rejects
+   * with the host's sentence. */
+  onApply: (args: ApplyArgs) => Promise<HomeAssistantState>;
 }
 
 // Settings → "Home Assistant (MQTT)": the switch, and with it on the broker's address, port,
@@ -49,8 +50,13 @@ export function HomeAssistantSection({ saved, onApply }: HomeAssistantSectionPro
   const apply = (args: ApplyArgs) => {
     setSaving(true);
     setRefusal(null);
+    // A Save starts the draft over even when what is stored did not change: a password typed
+    // again is saved and leaves the box.
     onApply(args).then(
-      () => setSaving(false),
+      (stored) => {
+        setSaving(false);
+        setDraft(draftFrom(stored));
+      },
       (e: Error) => {
         setSaving(false);
         setRefusal(e.message);

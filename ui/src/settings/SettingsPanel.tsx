@@ -1,4 +1,5 @@
 import type { AppSettings } from "../contract/contract";
+import type { HomeAssistantState } from "../contract/homeAssistant";
 import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
 import { HomeAssistantSection } from "./HomeAssistantSection";
@@ -58,7 +59,7 @@ export function SettingsPanel({
     >
       <HomeAssistantSection
         saved={homeAssistant}
-        onApply={(args) => invoke("home_assistant_apply", { ...args })}
+        onApply={(args) => invoke<HomeAssistantState>("home_assistant_apply", { ...args })}
       />
     </SettingsSheet>
   );
