@@ -38,8 +38,8 @@ void HomeAssistantPane::statusChanged(const automation::HomeAssistantStatus& sta
 
 Task<CommandResult> HomeAssistantPane::apply(BrokerSettingsChange change) {
   if (change.enabled) {
-    if (auto problem = brokerHostProblem(change.host)) co_return fail(std::move(*problem));
-    if (auto problem = brokerPortProblem(change.port)) co_return fail(std::move(*problem));
+    if (auto problem = brokerHostProblem(change.host)) co_return fail(*problem);
+    if (auto problem = brokerPortProblem(change.port)) co_return fail(*problem);
   }
   const std::uint64_t generation = ++generation_;
   std::optional<std::string> password = change.password;
