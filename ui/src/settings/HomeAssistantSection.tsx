@@ -162,14 +162,9 @@ export function HomeAssistantSection({ saved, onApply }: HomeAssistantSectionPro
               {saving ? "…" : "Save and connect"}
             </button>
           </div>
-          {refusal && (
-            <p className={styles.refusal} role="alert">
-              {refusal}
-            </p>
-          )}
         </form>
       )}
-      {!draft.enabled && refusal && (
+      {refusal && (
         <p className={styles.refusal} role="alert">
           {refusal}
         </p>

@@ -4,7 +4,6 @@ import {
   applyArgs,
   draftFrom,
   hostProblem,
-  isDirty,
   passwordNote,
   portProblem,
   problemsOf,
@@ -83,12 +82,6 @@ describe("the Save", () => {
       user: "ha",
       password: null,
     });
-  });
-
-  it("knows when the draft differs from what is stored", () => {
-    expect(isDirty(draftFrom(SAVED), SAVED)).toBe(false);
-    expect(isDirty({ ...draftFrom(SAVED), password: "x" }, SAVED)).toBe(true);
-    expect(isDirty({ ...draftFrom(SAVED), port: "1884" }, SAVED)).toBe(true);
   });
 });
 

@@ -90,11 +90,6 @@ export function switchedOffArgs(saved: HomeAssistantState): ApplyArgs {
   return { enabled: false, host: saved.host, port: saved.port, user: saved.user, password: null };
 }
 
-export function isDirty(draft: HomeAssistantDraft, saved: HomeAssistantState): boolean {
-  const fresh = draftFrom(saved);
-  return (Object.keys(fresh) as (keyof HomeAssistantDraft)[]).some((k) => draft[k] !== fresh[k]);
-}
-
 // The line under the password box.
 export function passwordNote(draft: HomeAssistantDraft, saved: HomeAssistantState): string {
   if (draft.password !== "")
