@@ -7,7 +7,7 @@
 
 namespace trovik::testing {
 
-// Records what the bridge asks of the broker; the test plays the broker's part by calling
+// Records what the bridge asks of the broker; the test answers for the broker by calling
 // accept(), fail(), deliver() and drop(), as the host would on the loop thread.
 class FakeMqttClient final : public MqttClient {
  public:
