@@ -57,6 +57,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
       hub_(clock, commands, prefs, random, log, flags_, commandContext_),
       alerts_({clock, commands, settings_, prefs, notifier, updates, log}),
       notices_(settings_, notifier, [this] { return controller_.displayUnit(); }),
+      homeAssistant_(prefs, community.secrets, log),
       shell_(clock, prefs, rig_, settings_,
              {.connecting = [this] { return flow_.connecting(); },
               .readCommunityOn = [this] { return readCommunityOn(prefs_); },
@@ -133,6 +134,9 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   registerSocialCommands(commands_, social_);
   registerRemotePaneCommands(commands_, remotePane_);
   registerSettingsSyncCommands(commands_, settingsSync_);
+  homeAssistant_.registerCommands(commands_);
+  homeAssistant_.setChangeListener(
+      emitOnChange(commands_, EVENT_HOME_ASSISTANT_STATE, homeAssistant_));
   accounts_.setSettingsPush([this] { return settingsSync_.pushNow(); });
 }
 

@@ -8,6 +8,7 @@
 #include "app/controller_rig.h"
 #include "app/curve_working_copy.h"
 #include "app/hold_durations.h"
+#include "app/home_assistant_pane.h"
 #include "app/leaderboard_board.h"
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
@@ -66,6 +67,8 @@ class AppModel {
   automation::AutomationHub& hub() { return hub_; }
   AlertsModel& alerts() { return alerts_; }
   SessionNotices& sessionNotices() { return notices_; }
+  // Settings → "Home Assistant (MQTT)"; the host attaches the bridge.
+  HomeAssistantPane& homeAssistant() { return homeAssistant_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
   Json chooserJson() const;
 
@@ -93,6 +96,7 @@ class AppModel {
   automation::AutomationHub hub_;
   AlertsModel alerts_;
   SessionNotices notices_;
+  HomeAssistantPane homeAssistant_;
   ShellModel shell_;
   // The app settings follow the community account's settings row.
   SettingsSync settingsSync_;

@@ -118,13 +118,13 @@ void AutomationHub::stopInstance() {
   localActive_ = false;
 }
 
-Json AutomationHub::snapshot() {
+Json AutomationHub::statusSnapshot() {
   return buildStatusSnapshot(context_.state(), context_.stealth(), context_.holdDurations(),
                              context_.profileNames());
 }
 
 void AutomationHub::publishLocal() {
-  publishLocalState(host_, clock_, true, snapshot()).detach();
+  publishLocalState(host_, clock_, true, statusSnapshot()).detach();
 }
 
 void AutomationHub::publishLocalEvery() {
@@ -159,7 +159,7 @@ Task<void> AutomationHub::runRemote(RemoteRun& run) {
   // current state at once.
   run.channel = remote_->stateChannel(*channelId, [this, &run] {
     run.joined = true;
-    broadcastState(snapshot());
+    broadcastState(statusSnapshot());
   });
   community::BackendResult<void> joined = co_await run.channel->subscribe();
   if (!joined.ok()) log_.log("broadcast channel didn't start: " + joined.error().message);
@@ -210,7 +210,7 @@ Task<void> AutomationHub::endRemoteBeforeSignOut() {
 
 void AutomationHub::publishRemote(bool forced) {
   if (!remoteRun_ || !remoteRun_->user) return;
-  Json snap = snapshot();
+  Json snap = statusSnapshot();
   if (!remoteRun_->gate.due(remoteStateKey(snap), clock_.nowMs(), forced)) return;
   ignoreOutcome(remote_->publishState(true, snap)).detach();
   if (remoteRun_->joined) broadcastState(snap);

@@ -55,8 +55,10 @@ class AutomationHub {
   bool localActive() const { return localActive_; }
   bool remoteActive() const { return remoteActive_; }
 
-  // The command handler of both channels: {ok: true, result} or {ok: false, error}.
+  // The command handler of every channel: {ok: true, result} or {ok: false, error}.
   Task<Json> handleCommand(std::string action, Json args, std::string source);
+  // The status snapshot of the rig as it stands (what every channel publishes).
+  Json statusSnapshot();
 
  private:
   void evaluate();
@@ -74,7 +76,6 @@ class AutomationHub {
   void broadcastState(const Json& snapshot);
   void testRemoteEvery();
   void setNotice(std::optional<std::string> text);
-  Json snapshot();
 
   Clock& clock_;
   HostCommands& host_;

@@ -13,6 +13,7 @@
 #include "app/page_contract.h"
 #include "app/tipping_commands.h"
 #include "app/tipping_flow.h"
+#include "automation/home_assistant_bridge.h"
 #include "community/backend_client.h"
 #include "core/command_table.h"
 #include "core/log.h"
@@ -43,6 +44,7 @@
 #include "host/local_server/local_host_commands.h"
 #include "host/local_server/overlay_page.h"
 #include "host/net/backend_settings_of_build.h"
+#include "host/net/mosquitto_mqtt_client.h"
 #include "host/net/qt_http_transport.h"
 #include "host/net/qt_websocket_transport.h"
 #include "host/net/system_secret_store.h"
@@ -128,6 +130,8 @@ int main(int argc, char* argv[]) {
   host::net::SystemSecretStore secrets(configFolder, log);
   const community::BackendSettings backendSettings = host::net::backendSettingsFromEnvironment();
   community::BackendClient backend(clock, http, webSockets, secrets, prefs, log, backendSettings);
+  // Home Assistant's MQTT broker: idle (no connection, no traffic) until Settings turns it on.
+  host::net::MosquittoMqttClient mqtt;
 
   // The BLE bridge's host half on BlueZ (the system bus, or DBUS_SYSTEM_BUS_ADDRESS).
   ble::BleBackendBluez bleBackend(QDBusConnection::systemBus());
@@ -164,6 +168,21 @@ int main(int argc, char* argv[]) {
   app::AppModel model(clock, commands, prefs, random, log, notifier, updater.service(),
                       {backend, secrets, backendSettings});
   model.start();
+
+  // Home Assistant through MQTT discovery: the bridge reads the hub's status and runs its
+  // commands through the hub; the stored broker settings (with the password from the secret
+  // store) reach it now and at every Save in Settings. Going out of scope at exit, it
+  // publishes "offline" before it disconnects, and the client hands that to the socket.
+  automation::HomeAssistantBridge homeAssistant(
+      clock, mqtt, log, model.hub(),
+      {automation::homeAssistantNodeId(prefs, random), host::VERSION});
+  const Subscription homeAssistantStatus =
+      homeAssistant.onStatusChanged([&model](const automation::HomeAssistantStatus& s) {
+        model.homeAssistant().statusChanged(s);
+      });
+  model.homeAssistant().attach([&homeAssistant](automation::MqttBrokerSettings settings) {
+    homeAssistant.configure(std::move(settings));
+  });
 
   const std::vector<const char*> events = app::pageEvents();
   host::HostShell shell(commands, {events.begin(), events.end()});

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the local control API of the real program (under Xvfb, with rig-sim), switched
 # on through the preference file, driven over real HTTP on 127.0.0.1:8787, its event stream
-# read and its stream overlay opened in a bare web view (ui/e2e/local_api.e2e.mjs).
+# read and its stream overlay opened in a bare web view (ui/e2e/local_api.e2e.mjs); the same
+# program start serves Home Assistant through Debian's mosquitto broker, which the page script
+# starts on a free port with a password file.
 # Usage: tests/e2e/local_api.sh [bin folder] [artifacts folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)

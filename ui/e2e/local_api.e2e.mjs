@@ -2,11 +2,13 @@
 // preferences and the simulated rig connected through the page; a script's requests over
 // real HTTP reach the rig (rig-sim logs the frames it receives) and show in the page. While
 // the rig heats, the event stream and the stream overlay (in a bare web view standing in for
-// a streaming program's browser source) follow rig-sim's reports.
+// a streaming program's browser source) follow rig-sim's reports. Home Assistant through a
+// real MQTT broker shares the program start (home_assistant_steps.mjs).
 // Usage: node e2e/local_api.e2e.mjs <debugging port> <artifacts> <preferences.json> <rig-sim log>
 //        <the overlay viewer's debugging port>
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
+import { homeAssistantSteps } from "./home_assistant_steps.mjs";
 import {
   appPage,
   attach,
@@ -122,6 +124,7 @@ const viewer = await attach(viewerPort);
 try {
   const page = await appPage(browser);
   await connectRig(page, "Trovik E2E");
+  await homeAssistantSteps(page, { artifacts, simLog, prefsPath });
 
   // The token is made at start and kept in the preferences, readable by the user only.
   const token = await until("the local token", async () => {

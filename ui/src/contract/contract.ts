@@ -8,6 +8,8 @@ import controller from "./controller.json";
 import curve from "./curve.json";
 import extras from "./extras.json";
 import friends from "./friends.json";
+import homeAssistant from "./home_assistant.json";
+import type { HomeAssistantState } from "./homeAssistant";
 import type { ProfileState } from "./friends";
 import leaderboard from "./leaderboard.json";
 import type { LeaderboardState } from "./leaderboard";
@@ -35,7 +37,8 @@ type Commands = typeof shell.commands &
   typeof friends.commands &
   typeof settingsSync.commands &
   typeof leaderboard.commands &
-  typeof profileNames.commands;
+  typeof profileNames.commands &
+  typeof homeAssistant.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
@@ -47,7 +50,8 @@ type Events = typeof shell.events &
   typeof friends.events &
   typeof settingsSync.events &
   typeof leaderboard.events &
-  typeof profileNames.events;
+  typeof profileNames.events &
+  typeof homeAssistant.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {
@@ -161,4 +165,5 @@ export interface EventPayloads extends Record<EventName, unknown> {
   "profile:state": ProfileState;
   "leaderboard:state": LeaderboardState;
   "profile_names:state": ProfileNamesState;
+  "home_assistant:state": HomeAssistantState;
 }

@@ -1,7 +1,7 @@
 // The page's one store of what the host reports: the rig record (the whole record once,
 // then every patch), the connect flow, the device chooser, the activity notice, the
 // window's own state, the app settings, the Social view, the remote control pane and the
-// connected rig's profile names. Components subscribe to the slice they draw, so a battery
+// connected rig's profile names, and the Home Assistant settings with their connection. Components subscribe to the slice they draw, so a battery
 // patch re-renders what shows the battery and nothing else.
 import { useCallback, useRef, useSyncExternalStore } from "react";
 import type {
@@ -14,6 +14,7 @@ import type {
   UiState,
 } from "../contract/contract";
 import type { ControllerState } from "../contract/controller";
+import type { HomeAssistantState } from "../contract/homeAssistant";
 import type { ProfileNamesState } from "../contract/profileNames";
 import type { RemoteState } from "../contract/remote";
 import type { SocialState } from "../contract/social";
@@ -32,6 +33,7 @@ export interface PageState {
   remote: RemoteState | null;
   settingsSync: SettingsSyncState | null;
   profileNames: ProfileNamesState | null;
+  homeAssistant: HomeAssistantState | null;
 }
 
 const INITIAL: PageState = {
@@ -46,6 +48,7 @@ const INITIAL: PageState = {
   remote: null,
   settingsSync: null,
   profileNames: null,
+  homeAssistant: null,
 };
 
 let state: PageState = INITIAL;
@@ -82,6 +85,7 @@ export function connectStore(): () => void {
     listen("remote:state", (remote) => updatePageState({ remote })),
     listen("settings_sync:state", (settingsSync) => updatePageState({ settingsSync })),
     listen("profile_names:state", (profileNames) => updatePageState({ profileNames })),
+    listen("home_assistant:state", (homeAssistant) => updatePageState({ homeAssistant })),
   ];
   invoke<RigState>("rig_get_state").then(
     (rig) => updatePageState({ rig }),
@@ -97,6 +101,10 @@ export function connectStore(): () => void {
   );
   invoke<ProfileNamesState>("profile_names_get_state").then(
     (profileNames) => updatePageState({ profileNames }),
+    (e: Error) => console.error(e.message),
+  );
+  invoke<HomeAssistantState>("home_assistant_get_state").then(
+    (homeAssistant) => updatePageState({ homeAssistant }),
     (e: Error) => console.error(e.message),
   );
   invoke<UiState>("ui_get_state").then(

@@ -1,6 +1,8 @@
 import type { AppSettings } from "../contract/contract";
+import type { HomeAssistantState } from "../contract/homeAssistant";
 import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
+import { HomeAssistantSection } from "./HomeAssistantSection";
 import { SettingsSheet } from "./SettingsSheet";
 
 // Until the host's settings arrive the slider offers just the level shown.
@@ -25,6 +27,7 @@ export function SettingsPanel({
     shallowEqual,
   );
   const settings = usePage((s) => s.settings);
+  const homeAssistant = usePage((s) => s.homeAssistant);
   return (
     <SettingsSheet
       {...rig}
@@ -53,6 +56,11 @@ export function SettingsPanel({
         notifyOnlyInBackground: settings?.notifyOnlyInBackground ?? false,
       }}
       onNotice={(field, on) => void invoke("settings_write", { field, value: on }).catch(report)}
-    />
+    >
+      <HomeAssistantSection
+        saved={homeAssistant}
+        onApply={(args) => invoke<HomeAssistantState>("home_assistant_apply", { ...args })}
+      />
+    </SettingsSheet>
   );
 }

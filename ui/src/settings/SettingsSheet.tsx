@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState, type ReactNode } from "react";
 import { NumberBox } from "../primitives/NumberBox";
 import { useFollowedValue, useTextEntry } from "../primitives/useTextEntry";
 import { ReleaseSlider } from "./ReleaseSlider";
@@ -36,6 +36,8 @@ export interface SettingsSheetProps {
    * window has the focus. */
   notices: SessionNoticeSettings;
   onNotice: (field: keyof SessionNoticeSettings, on: boolean) => void;
+  /** Sections after the app's own settings. */
+  children?: ReactNode;
 }
 
 export interface SessionNoticeSettings {
@@ -98,6 +100,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
         </SettingsRow>
         <SessionNoticeRows notices={props.notices} onNotice={props.onNotice} />
       </SettingsGroup>
+      {props.children}
     </div>
   );
 }

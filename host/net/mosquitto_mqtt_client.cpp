@@ -1,0 +1,273 @@
+#include "host/net/mosquitto_mqtt_client.h"
+
+#include <mosquitto.h>
+
+#include <QMetaObject>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace trovik::host::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a worker keeps looping after the disconnect to hand what was queued to the socket,
+// and how long the destructor waits for that.
+constexpr auto FLUSH_LIMIT = std::chrono::seconds(2);
+
+void initLibraryOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+std::string brokerAddress(const MqttConnectOptions& o) {
+  return o.host + ":" + std::to_string(o.port);
+}
+
+// The connection refused in its CONNACK (MQTT 3.1.1 return codes 1 to 5).
+MqttError refusal(int code) {
+  switch (code) {
+    case 4:
+      return {MqttErrorKind::BadCredentials, "The broker refused the user name or password."};
+    case 5:
+      return {MqttErrorKind::NotAuthorized,
+              "The broker refused the login (not authorized): check the user name and "
+              "password."};
+    case 1:
+      return {MqttErrorKind::Refused, "The broker does not speak MQTT 3.1.1."};
+    case 2:
+      return {MqttErrorKind::Refused, "The broker refused this program's client id."};
+    case 3:
+      return {MqttErrorKind::Refused, "The broker is unavailable right now."};
+    default:
+      return {MqttErrorKind::Refused,
+              "The broker refused the connection (code " + std::to_string(code) + ")."};
+  }
+}
+
+// Why the socket could not be opened, read on the worker right after the failed call.
+MqttError unreachable(const MqttConnectOptions& o, int rc, int savedErrno) {
+  std::string why;
+  if (rc == MOSQ_ERR_ERRNO)
+    why = std::error_code(savedErrno, std::generic_category()).message();
+  else if (rc == MOSQ_ERR_EAI)
+    why = "the name was not found";
+  else
+    why = mosquitto_strerror(rc);
+  return {MqttErrorKind::Unreachable,
+          "Can't reach the broker at " + brokerAddress(o) + ": " + why + "."};
+}
+
+}  // namespace
+
+// What the client and its workers share: where to post, and how many workers still run.
+struct MosquittoMqttClient::Mailbox {
+  std::mutex mutex;
+  QObject* inbox = nullptr;  // null once the client is going
+  MosquittoMqttClient* client = nullptr;
+  int running = 0;
+  std::condition_variable finished;
+
+  // Runs `event` on the client's thread unless the client is gone by then.
+  void post(std::function<void(MosquittoMqttClient&)> event) {
+    const std::lock_guard lock(mutex);
+    if (inbox == nullptr) return;
+    QMetaObject::invokeMethod(
+        inbox, [c = client, e = std::move(event)] { e(*c); }, Qt::QueuedConnection);
+  }
+};
+
+// One connect(): its libmosquitto handle and worker. The worker destroys the handle when it
+// ends; the client's calls on it hold `mutex` so they never meet a destroyed handle.
+struct MosquittoMqttClient::Link {
+  std::uint64_t id = 0;
+  MqttConnectOptions options;
+  std::shared_ptr<Mailbox> mailbox;
+  std::mutex mutex;
+  mosquitto* handle = nullptr;
+  std::atomic<bool> stopping = false;
+  // Whether the outcome (refusal, failure or loss) was posted: once per connect().
+  std::atomic<bool> reported = false;
+  std::atomic<bool> accepted = false;
+
+  void report(MqttError error) {
+    if (reported.exchange(true)) return;
+    mailbox->post([linkId = id, e = std::move(error)](MosquittoMqttClient& c) {
+      c.onDisconnected(linkId, e);
+    });
+  }
+};
+
+namespace {
+
+void connectCallback(mosquitto* /*handle*/, void* data, int code) {
+  auto* link = static_cast<MosquittoMqttClient::Link*>(data);
+  if (code != 0) {
+    link->report(refusal(code));
+    return;
+  }
+  link->accepted = true;
+  link->mailbox->post([linkId = link->id](MosquittoMqttClient& c) { c.onConnected(linkId); });
+}
+
+void messageCallback(mosquitto* /*handle*/, void* data, const mosquitto_message* message) {
+  auto* link = static_cast<MosquittoMqttClient::Link*>(data);
+  if (message == nullptr || message->topic == nullptr) return;
+  std::string topic(message->topic);
+  std::string payload;
+  if (message->payload != nullptr && message->payloadlen > 0)
+    payload.assign(static_cast<const char*>(message->payload),
+                   static_cast<std::size_t>(message->payloadlen));
+  link->mailbox->post([linkId = link->id, t = std::move(topic), p = std::move(payload)](
+                          MosquittoMqttClient& c) { c.onMessage(linkId, t, p); });
+}
+
+// The worker: opens the socket, then runs the network loop until the connection ends or the
+// client stops it; then frees the handle.
+void runLink(const std::shared_ptr<MosquittoMqttClient::Link>& link) {
+  mosquitto* handle = link->handle;
+  const MqttConnectOptions& o = link->options;
+  const int rc = mosquitto_connect(handle, o.host.c_str(), o.port, o.keepAliveSeconds);
+  const int savedErrno = errno;
+  if (rc != MOSQ_ERR_SUCCESS) {
+    if (!link->stopping) link->report(unreachable(o, rc, savedErrno));
+  } else {
+    bool disconnectSent = false;
+    Clock::time_point flushUntil{};
+    for (;;) {
+      if (link->stopping && !disconnectSent) {
+        const std::lock_guard lock(link->mutex);
+        mosquitto_disconnect(handle);
+        disconnectSent = true;
+        flushUntil = Clock::now() + FLUSH_LIMIT;
+      }
+      if (mosquitto_loop(handle, 1000, 1) != MOSQ_ERR_SUCCESS) break;
+      if (disconnectSent && Clock::now() > flushUntil) break;
+    }
+    if (!link->stopping) {
+      link->report(link->accepted
+                       ? MqttError{MqttErrorKind::Lost,
+                                   "Lost the connection to the broker at " + brokerAddress(o) + "."}
+                       : MqttError{MqttErrorKind::Unreachable,
+                                   "The broker at " + brokerAddress(o) +
+                                       " closed the connection without an answer."});
+    }
+  }
+  {
+    const std::lock_guard lock(link->mutex);
+    mosquitto_destroy(std::exchange(link->handle, nullptr));
+  }
+  const std::lock_guard lock(link->mailbox->mutex);
+  --link->mailbox->running;
+  link->mailbox->finished.notify_all();
+}
+
+}  // namespace
+
+MosquittoMqttClient::MosquittoMqttClient() : mailbox_(std::make_shared<Mailbox>()) {
+  initLibraryOnce();
+  mailbox_->inbox = &inbox_;
+  mailbox_->client = this;
+}
+
+MosquittoMqttClient::~MosquittoMqttClient() {
+  {
+    const std::lock_guard lock(mailbox_->mutex);
+    mailbox_->inbox = nullptr;
+    mailbox_->client = nullptr;
+  }
+  endLink();
+  // Lets the workers hand "offline" and the disconnect to the socket; one stuck opening a
+  // socket to an unanswering address is left to finish on its own.
+  std::unique_lock lock(mailbox_->mutex);
+  mailbox_->finished.wait_for(lock, FLUSH_LIMIT, [this] { return mailbox_->running == 0; });
+}
+
+void MosquittoMqttClient::connect(MqttConnectOptions options) {
+  endLink();
+  auto link = std::make_shared<Link>();
+  link->id = nextLinkId_++;
+  link->options = std::move(options);
+  link->mailbox = mailbox_;
+  const MqttConnectOptions& o = link->options;
+  link->handle = mosquitto_new(o.clientId.empty() ? nullptr : o.clientId.c_str(), true, link.get());
+  if (link->handle == nullptr) {
+    link->report({MqttErrorKind::Unreachable, "Could not start an MQTT connection."});
+    link_ = std::move(link);
+    return;
+  }
+  mosquitto_threaded_set(link->handle, true);
+  mosquitto_connect_callback_set(link->handle, connectCallback);
+  mosquitto_message_callback_set(link->handle, messageCallback);
+  if (!o.user.empty()) mosquitto_username_pw_set(link->handle, o.user.c_str(), o.password.c_str());
+  if (o.will)
+    mosquitto_will_set(link->handle, o.will->topic.c_str(),
+                       static_cast<int>(o.will->payload.size()), o.will->payload.data(), 1,
+                       o.will->retain);
+  {
+    const std::lock_guard lock(mailbox_->mutex);
+    ++mailbox_->running;
+  }
+  link_ = link;
+  std::thread([link] { runLink(link); }).detach();
+}
+
+bool MosquittoMqttClient::publish(const std::string& topic, const std::string& payload, int qos,
+                                  bool retain) {
+  if (!connected_ || !link_) return false;
+  const std::lock_guard lock(link_->mutex);
+  if (link_->handle == nullptr) return false;
+  return mosquitto_publish(link_->handle, nullptr, topic.c_str(), static_cast<int>(payload.size()),
+                           payload.data(), qos, retain) == MOSQ_ERR_SUCCESS;
+}
+
+bool MosquittoMqttClient::subscribe(const std::string& topic, int qos) {
+  if (!connected_ || !link_) return false;
+  const std::lock_guard lock(link_->mutex);
+  if (link_->handle == nullptr) return false;
+  return mosquitto_subscribe(link_->handle, nullptr, topic.c_str(), qos) == MOSQ_ERR_SUCCESS;
+}
+
+void MosquittoMqttClient::disconnect() {
+  endLink();
+}
+
+// The worker sends the disconnect itself: a call made here while it still opens the socket
+// would be lost.
+void MosquittoMqttClient::endLink() {
+  connected_ = false;
+  if (!link_) return;
+  link_->stopping = true;
+  {
+    const std::lock_guard lock(link_->mutex);
+    // Wakes the worker's loop at once (libmosquitto signals its own loop on a new packet).
+    if (link_->handle != nullptr && link_->accepted) mosquitto_disconnect(link_->handle);
+  }
+  link_.reset();
+}
+
+void MosquittoMqttClient::onConnected(std::uint64_t linkId) {
+  if (!link_ || link_->id != linkId) return;
+  connected_ = true;
+  if (const auto handler = handlers_.onConnected) handler();
+}
+
+void MosquittoMqttClient::onDisconnected(std::uint64_t linkId, const MqttError& error) {
+  if (!link_ || link_->id != linkId) return;
+  connected_ = false;
+  link_.reset();
+  if (const auto handler = handlers_.onDisconnected) handler(error);
+}
+
+void MosquittoMqttClient::onMessage(std::uint64_t linkId, const std::string& topic,
+                                    const std::string& payload) {
+  if (!link_ || link_->id != linkId || !connected_) return;
+  if (const auto handler = handlers_.onMessage) handler(topic, payload);
+}
+
+}  // namespace trovik::host::net
