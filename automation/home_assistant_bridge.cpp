@@ -139,7 +139,9 @@ std::string HomeAssistantBridge::commandTopic(const std::string& entity) const {
 }
 
 void HomeAssistantBridge::configure(MqttBrokerSettings settings) {
-  if (settings == settings_) return;
+  // The same settings again change nothing while they work; after a failure they are the
+  // user's "try again" (the broker was started, the password fixed there) and connect at once.
+  if (settings == settings_ && status_.state != HomeAssistantState::Failed) return;
   stop();
   settings_ = std::move(settings);
   if (!settings_.enabled) {

@@ -74,7 +74,8 @@ class HomeAssistantBridge {
   ~HomeAssistantBridge();
 
   // New settings: enabled ones (re)connect at once with the backoff started over; disabled
-  // ones publish "offline", disconnect and stop. The same settings again change nothing.
+  // ones publish "offline", disconnect and stop. The same settings again change nothing,
+  // except after a failure, when they try again at once.
   void configure(MqttBrokerSettings settings);
   const HomeAssistantStatus& status() const { return status_; }
   Subscription onStatusChanged(StatusListener listener) {

@@ -639,7 +639,11 @@ TEST_F(BridgeTest, NewSettingsReconnectAtOnce) {
   EXPECT_EQ(client.connects.size(), 4u) << "the backoff started over";
 
   bridge.configure(other);
-  EXPECT_EQ(client.connects.size(), 4u) << "the same settings change nothing";
+  EXPECT_EQ(client.connects.size(), 5u) << "after a failure the same settings try again at once";
+  client.accept();
+  bridge.configure(other);
+  EXPECT_EQ(client.connects.size(), 5u) << "the same settings change nothing while connected";
+  EXPECT_EQ(bridge.status().state, HomeAssistantState::Connected);
 }
 
 TEST_F(BridgeTest, AnEmptyAddressIsAnErrorWithoutTraffic) {
