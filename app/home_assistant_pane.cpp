@@ -83,7 +83,20 @@ Json HomeAssistantPane::toJson() const {
             {"error", status_.error.empty() ? Json(nullptr) : Json(status_.error)}}}};
 }
 
+// The problems of an address and a port as typed, by field; {} when both are fine. The page
+// asks before a Save so the sentences sit at their boxes; apply() checks again.
+Json HomeAssistantPane::check(std::string_view host, std::string_view port) {
+  Json problems = Json::object();
+  if (auto problem = brokerHostProblem(host)) problems["host"] = *problem;
+  if (!parseBrokerPort(port)) problems["port"] = *brokerPortProblem(0);
+  return problems;
+}
+
 void HomeAssistantPane::registerCommands(CommandTable& table) {
+  table.add(CMD_HOME_ASSISTANT_CHECK, pageArgs(CMD_HOME_ASSISTANT_CHECK),
+            [](Json args) -> Task<CommandResult> {
+              co_return check(args["host"].get<std::string>(), args["port"].get<std::string>());
+            });
   table.add(CMD_HOME_ASSISTANT_GET_STATE, pageArgs(CMD_HOME_ASSISTANT_GET_STATE),
             [this](Json) -> Task<CommandResult> { co_return toJson(); });
   table.add(CMD_HOME_ASSISTANT_APPLY, pageArgs(CMD_HOME_ASSISTANT_APPLY),

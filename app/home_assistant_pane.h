@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "app/home_assistant_settings.h"
 #include "automation/home_assistant_bridge.h"
@@ -36,6 +37,7 @@ class HomeAssistantPane {
 
   // "home_assistant_get_state" and "home_assistant_apply".
   void registerCommands(CommandTable& table);
+  static Json check(std::string_view host, std::string_view port);
 
  private:
   Task<void> handOver(std::uint64_t generation, std::optional<std::string> password);

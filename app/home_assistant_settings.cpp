@@ -77,16 +77,21 @@ std::optional<std::string> brokerPortProblem(int port) {
   return std::nullopt;
 }
 
+std::optional<int> parseBrokerPort(std::string_view text) {
+  text = trimmed(text);
+  if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), isDigit))
+    return std::nullopt;
+  const int port = std::stoi(std::string(text));
+  if (brokerPortProblem(port)) return std::nullopt;
+  return port;
+}
+
 BrokerSettings BrokerSettingsStore::read() const {
   BrokerSettings s;
   s.enabled = prefs_.get(MQTT_ENABLED_KEY) == std::optional<std::string>("1");
   s.host = prefs_.get(MQTT_HOST_KEY).value_or("");
-  if (const auto port = prefs_.get(MQTT_PORT_KEY)) {
-    const bool digits =
-        !port->empty() && port->size() <= 5 && std::all_of(port->begin(), port->end(), isDigit);
-    const int n = digits ? std::stoi(*port) : 0;
-    if (!brokerPortProblem(n)) s.port = n;
-  }
+  if (const auto stored = prefs_.get(MQTT_PORT_KEY))
+    s.port = parseBrokerPort(*stored).value_or(MQTT_DEFAULT_PORT);
   s.user = prefs_.get(MQTT_USER_KEY).value_or("");
   s.passwordSaved = prefs_.get(MQTT_PASSWORD_MARKER_KEY).has_value();
   return s;

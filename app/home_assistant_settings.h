@@ -38,6 +38,8 @@ struct BrokerSettings {
 // An address is a host name or an IPv4 or IPv6 address, without a scheme or a port.
 std::optional<std::string> brokerHostProblem(std::string_view host);
 std::optional<std::string> brokerPortProblem(int port);
+// A port as typed or stored: one to five digits (spaces around allowed) naming 1–65535.
+std::optional<int> parseBrokerPort(std::string_view text);
 
 // What a Save stores: the switch alone when off; with it on, address, port and user too.
 // password: none keeps the saved one, an empty text removes it, another text replaces it.

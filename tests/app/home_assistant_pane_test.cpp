@@ -43,6 +43,28 @@ TEST(BrokerSettingsCheck, AddressesAndPortsWithTheSentenceThatExplains) {
     EXPECT_EQ(brokerPortProblem(bad), "The port is a whole number from 1 to 65535.") << bad;
 }
 
+TEST(BrokerSettingsCheck, ThePageAsksByFieldWithThePortAsTyped) {
+  const std::string port = "The port is a whole number from 1 to 65535.";
+  const std::pair<const char*, std::optional<std::string>> ports[] = {{"1883", std::nullopt},
+                                                                      {" 8883 ", std::nullopt},
+                                                                      {"65535", std::nullopt},
+                                                                      {"0", port},
+                                                                      {"65536", port},
+                                                                      {"18.5", port},
+                                                                      {"", port},
+                                                                      {"12x", port}};
+  for (const auto& [typed, problem] : ports) {
+    const Json found = HomeAssistantPane::check("broker.lan", typed);
+    EXPECT_EQ(
+        found.contains("port") ? std::optional(found["port"].get<std::string>()) : std::nullopt,
+        problem)
+        << typed;
+    EXPECT_FALSE(found.contains("host")) << typed;
+  }
+  EXPECT_EQ(HomeAssistantPane::check("mqtt://broker", "99999"),
+            (Json{{"host", "Enter the address without \"mqtt://\" in front."}, {"port", port}}));
+}
+
 TEST(BrokerSettingsStore, StoredValuesReadByTheirRulesAndOffByDefault) {
   testing::MemoryPreferenceStore prefs;
   testing::MemorySecretStore secrets;

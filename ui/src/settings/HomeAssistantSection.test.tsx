@@ -15,13 +15,22 @@ const OFF: HomeAssistantState = {
   status: { state: "off", error: null },
 };
 
+// The host's check, as it answers the inputs these cases type.
+const SCHEME = 'Enter the address without "mqtt://" in front.';
+const PORT = "The port is a whole number from 1 to 65535.";
+const check = (host: string, port: string) =>
+  Promise.resolve({
+    ...(host.startsWith("mqtt://") ? { host: SCHEME } : {}),
+    ...(port === "99999" ? { port: PORT } : {}),
+  });
+
 function setup(
   saved: HomeAssistantState,
   apply = vi.fn((args: { password: string | null }) =>
     Promise.resolve({ ...saved, passwordSaved: saved.passwordSaved || !!args.password }),
   ),
 ) {
-  const view = render(<HomeAssistantSection saved={saved} onApply={apply} />);
+  const view = render(<HomeAssistantSection saved={saved} onApply={apply} onCheck={check} />);
   return { apply, view };
 }
 
@@ -42,12 +51,12 @@ describe("HomeAssistantSection", () => {
     expect(byRole("status", "").textContent).toBe("Not connected: Save to connect.");
   });
 
-  it("a Save with a bad address says why at the box, focuses it and sends nothing", () => {
+  it("a Save with a bad address says why at the box, focuses it and sends nothing", async () => {
     const { apply } = setup(OFF);
     fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
     type("Broker address", "mqtt://broker");
     type("Port", "99999");
-    fireEvent.click(byRole("button", "Save and connect"));
+    await act(async () => fireEvent.click(byRole("button", "Save and connect")));
     const host = byRole("textbox", "Broker address");
     expect(host.getAttribute("aria-invalid")).toBe("true");
     expect(host.getAttribute("aria-describedby")).toBeTruthy();

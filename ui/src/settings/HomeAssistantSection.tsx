@@ -4,7 +4,6 @@ import {
   applyArgs,
   draftFrom,
   passwordNote,
-  problemsOf,
   statusText,
   switchedOffArgs,
   type ApplyArgs,
@@ -25,12 +24,14 @@ export interface HomeAssistantSectionProps {
   /** Stores the settings and hands them to the bridge, answering what is stored now; rejects
    * with the host's sentence. */
   onApply: (args: ApplyArgs) => Promise<HomeAssistantState>;
+  /** The host's check of the address and the port as typed. */
+  onCheck: (host: string, port: string) => Promise<DraftProblems>;
 }
 
 // Settings → "Home Assistant (MQTT)": the switch, and with it on the broker's address, port,
 // user and password, a Save and the connection's state. Switching off takes effect at once;
 // switching on waits for the Save, which checks address and port first.
-export function HomeAssistantSection({ saved, onApply }: HomeAssistantSectionProps) {
+export function HomeAssistantSection({ saved, onApply, onCheck }: HomeAssistantSectionProps) {
   const [draft, setDraft] = useState<HomeAssistantDraft | null>(saved && draftFrom(saved));
   const [problems, setProblems] = useState<DraftProblems>({});
   const [refusal, setRefusal] = useState<string | null>(null);
@@ -71,11 +72,15 @@ export function HomeAssistantSection({ saved, onApply }: HomeAssistantSectionPro
   };
   const submit = (e: FormEvent) => {
     e.preventDefault();
-    const found = problemsOf(draft);
-    setProblems(found);
-    if (found.host) fields.current.host?.focus();
-    else if (found.port) fields.current.port?.focus();
-    else apply(applyArgs(draft));
+    onCheck(draft.host, draft.port).then(
+      (found) => {
+        setProblems(found);
+        if (found.host) fields.current.host?.focus();
+        else if (found.port) fields.current.port?.focus();
+        else apply(applyArgs(draft));
+      },
+      (e: Error) => setRefusal(e.message),
+    );
   };
 
   const status = statusText(saved);

@@ -3,6 +3,7 @@ import type { HomeAssistantState } from "../contract/homeAssistant";
 import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
 import { HomeAssistantSection } from "./HomeAssistantSection";
+import type { DraftProblems } from "./homeAssistantForm";
 import { SettingsSheet } from "./SettingsSheet";
 
 // Until the host's settings arrive the slider offers just the level shown.
@@ -60,6 +61,7 @@ export function SettingsPanel({
       <HomeAssistantSection
         saved={homeAssistant}
         onApply={(args) => invoke<HomeAssistantState>("home_assistant_apply", { ...args })}
+        onCheck={(host, port) => invoke<DraftProblems>("home_assistant_check", { host, port })}
       />
     </SettingsSheet>
   );

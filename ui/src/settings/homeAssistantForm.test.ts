@@ -3,10 +3,7 @@ import type { HomeAssistantState } from "../contract/homeAssistant";
 import {
   applyArgs,
   draftFrom,
-  hostProblem,
   passwordNote,
-  portProblem,
-  problemsOf,
   statusText,
   switchedOffArgs,
 } from "./homeAssistantForm";
@@ -19,44 +16,6 @@ const SAVED: HomeAssistantState = {
   passwordSaved: true,
   status: { state: "connected", error: null },
 };
-
-const SHAPE = "Enter a host name or an IP address, such as homeassistant.local or 192.168.1.20.";
-
-describe("the broker address and port", () => {
-  it.each([
-    ["homeassistant.local", undefined],
-    [" 192.168.1.20 ", undefined],
-    ["mqtt_broker-2.lan", undefined],
-    ["fd00::1", undefined],
-    ["", "Enter the broker's address."],
-    ["mqtt://192.168.1.20", 'Enter the address without "mqtt://" in front.'],
-    ["broker.local:1883", "Enter the port in its own box, not after the address."],
-    ["bro ker", SHAPE],
-    ["-broker", SHAPE],
-    ["broker..local", SHAPE],
-    ["a".repeat(64), SHAPE],
-    ["a".repeat(254), "The broker's address is too long."],
-  ])("address %j", (host, problem) => expect(hostProblem(host)).toBe(problem));
-
-  it.each([
-    ["1883", undefined],
-    [" 8883 ", undefined],
-    ["65535", undefined],
-    ["0", "The port is a whole number from 1 to 65535."],
-    ["65536", "The port is a whole number from 1 to 65535."],
-    ["18.5", "The port is a whole number from 1 to 65535."],
-    ["", "The port is a whole number from 1 to 65535."],
-  ])("port %j", (port, problem) => expect(portProblem(port)).toBe(problem));
-
-  it("checks nothing while the switch is off", () => {
-    const draft = { ...draftFrom(SAVED), host: "", port: "x" };
-    expect(problemsOf(draft)).toEqual({
-      host: "Enter the broker's address.",
-      port: "The port is a whole number from 1 to 65535.",
-    });
-    expect(problemsOf({ ...draft, enabled: false })).toEqual({});
-  });
-});
 
 describe("the Save", () => {
   it.each([

@@ -1,6 +1,6 @@
 // The "Home Assistant (MQTT)" settings as a form: a draft made from what the host stored, the
-// checks of address and port with the sentences the rows show, the Save's arguments, and the
-// texts of the password and the connection. The host checks address and port again.
+// Save's arguments, and the texts of the password and the connection. The host checks address
+// and port (home_assistant_check) and says what is wrong with each.
 import type { HomeAssistantState } from "../contract/homeAssistant";
 
 export interface HomeAssistantDraft {
@@ -15,6 +15,7 @@ export interface HomeAssistantDraft {
   clearPassword: boolean;
 }
 
+/** The host's sentences for the address and the port as typed, each only when wrong. */
 export interface DraftProblems {
   host?: string;
   port?: string;
@@ -38,40 +39,6 @@ export function draftFrom(saved: HomeAssistantState): HomeAssistantDraft {
     password: "",
     clearPassword: false,
   };
-}
-
-const HOST_LABEL = /^[A-Za-z0-9_](?:[A-Za-z0-9_-]{0,61}[A-Za-z0-9_])?$/;
-const IPV6 = /^[0-9A-Fa-f:.]+$/;
-
-// The sentence that says what is wrong with the address; undefined when it is fine.
-export function hostProblem(text: string): string | undefined {
-  const host = text.trim();
-  if (host === "") return "Enter the broker's address.";
-  if (host.includes("://")) return 'Enter the address without "mqtt://" in front.';
-  if (/^[^:]+:\d+$/.test(host)) return "Enter the port in its own box, not after the address.";
-  if (host.length > 253) return "The broker's address is too long.";
-  const isName = host.split(".").every((label) => HOST_LABEL.test(label));
-  const isIpv6 = (host.match(/:/g)?.length ?? 0) >= 2 && IPV6.test(host);
-  if (!isName && !isIpv6)
-    return "Enter a host name or an IP address, such as homeassistant.local or 192.168.1.20.";
-  return undefined;
-}
-
-export function portProblem(text: string): string | undefined {
-  const port = text.trim();
-  const n = /^\d{1,5}$/.test(port) ? Number(port) : 0;
-  return n >= 1 && n <= 65535 ? undefined : "The port is a whole number from 1 to 65535.";
-}
-
-// Address and port are checked only with the switch on; off stores the switch alone.
-export function problemsOf(draft: HomeAssistantDraft): DraftProblems {
-  if (!draft.enabled) return {};
-  const problems: DraftProblems = {};
-  const host = hostProblem(draft.host);
-  const port = portProblem(draft.port);
-  if (host) problems.host = host;
-  if (port) problems.port = port;
-  return problems;
 }
 
 export function applyArgs(draft: HomeAssistantDraft): ApplyArgs {
