@@ -1,5 +1,8 @@
 #include "app/display_unit.h"
 
+#include <cmath>
+
+#include "rig/conversions.h"
 #include "rig/firmware_date.h"
 
 namespace trovik::app {
@@ -27,6 +30,15 @@ bool DisplayUnit::onPatch(const rig::RigStatePatch& /*patch*/, const rig::RigSta
 bool DisplayUnit::choose(rig::TempUnit unit, const rig::RigState& state) {
   unit_ = unit;
   return rig::hasQuickAdjust(rig::linkFirmwareDate(state));
+}
+
+std::string shownTemperature(int tempF, bool celsius) {
+  if (!celsius) return std::to_string(tempF) + "°F";
+  const double c = rig::fahrenheitToCelsiusHalf(tempF);
+  const auto whole = static_cast<long long>(std::floor(c));
+  std::string text = std::to_string(whole);
+  if (c != static_cast<double>(whole)) text += ".5";
+  return text + "°C";
 }
 
 }  // namespace trovik::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "rig/rig_state.h"
 
 namespace trovik::app {
@@ -21,5 +23,8 @@ class DisplayUnit {
   bool following_ = false;
   rig::TempUnit lastRigUnit_ = rig::TempUnit::F;
 };
+
+// A temperature as shown: whole °F, or °C to the half degree ("204.5"), with its unit mark.
+std::string shownTemperature(int tempF, bool celsius);
 
 }  // namespace trovik::app

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/share_profiles.h"
+#include "app/display_unit.h"
 
 namespace trovik::app {
 

@@ -1,7 +1,6 @@
 #include "app/share_profiles.h"
 
-#include <cmath>
-
+#include "app/display_unit.h"
 #include "rig/conversions.h"
 
 namespace trovik::app {
@@ -31,15 +30,6 @@ std::string_view trimmed(std::string_view text) {
 }
 
 }  // namespace
-
-std::string shownTemperature(int tempF, bool celsius) {
-  if (!celsius) return std::to_string(tempF) + "°F";
-  const double c = rig::fahrenheitToCelsiusHalf(tempF);
-  const auto whole = static_cast<long long>(std::floor(c));
-  std::string text = std::to_string(whole);
-  if (c != static_cast<double>(whole)) text += ".5";
-  return text + "°C";
-}
 
 std::string profileDetail(int tempF, int modeCode, int holdSeconds, const rig::Curve& curve,
                           bool celsius) {

@@ -37,7 +37,4 @@ std::string shareExportCode(const rig::RigState& state, const std::set<int>& tic
 Result<std::vector<rig::SharedProfile>> previewShareCode(std::string_view text);
 std::vector<ShareRow> previewRows(const std::vector<rig::SharedProfile>& profiles, bool celsius);
 
-// A temperature as shown: whole °F, or °C to the half degree ("204.5"), with its unit mark.
-std::string shownTemperature(int tempF, bool celsius);
-
 }  // namespace trovik::app
