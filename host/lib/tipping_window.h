@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "app/tipping_flow.h"
+#include "app/extras/tipping_flow.h"
 #include "host/lib/tipping_settings.h"
 
 class QWebEnginePage;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/extras/tipping_flow.h"
 #include "app/page_contract.h"
-#include "app/tipping_flow.h"
 #include "core/command_table.h"
 
 // The page command of the tipping flow.

@@ -1,4 +1,4 @@
-#include "app/tipping_commands.h"
+#include "app/extras/tipping_commands.h"
 
 namespace trovik::app {
 

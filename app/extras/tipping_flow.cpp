@@ -1,4 +1,4 @@
-#include "app/tipping_flow.h"
+#include "app/extras/tipping_flow.h"
 
 #include <optional>
 

@@ -1,10 +1,10 @@
-#include "app/tipping_flow.h"
+#include "app/extras/tipping_flow.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "app/tipping_commands.h"
+#include "app/extras/tipping_commands.h"
 #include "core/command_table.h"
 #include "core/virtual_clock.h"
 #include "tests/support/run_task.h"
