@@ -3,7 +3,7 @@
 #include "app/alerts_commands.h"
 #include "app/app_settings_json.h"
 #include "app/community_switch.h"
-#include "app/curve_commands.h"
+#include "app/curve/curve_commands.h"
 #include "app/leaderboard_commands.h"
 #include "app/page_commands.h"
 #include "app/page_contract.h"

@@ -6,7 +6,7 @@
 #include "app/connect_flow.h"
 #include "app/controller_model.h"
 #include "app/controller_rig.h"
-#include "app/curve_working_copy.h"
+#include "app/curve/curve_working_copy.h"
 #include "app/hold_durations.h"
 #include "app/home_assistant_pane.h"
 #include "app/leaderboard_board.h"

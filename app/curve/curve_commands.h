@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/curve_working_copy.h"
+#include "app/curve/curve_working_copy.h"
 #include "app/page_contract.h"
 #include "core/command_table.h"
 #include "rig/rig_service.h"

@@ -1,4 +1,4 @@
-#include "app/curve_working_copy.h"
+#include "app/curve/curve_working_copy.h"
 
 #include <gtest/gtest.h>
 

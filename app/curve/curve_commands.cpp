@@ -1,4 +1,4 @@
-#include "app/curve_commands.h"
+#include "app/curve/curve_commands.h"
 
 #include "automation/rig_command_set.h"
 #include "rig/curves.h"

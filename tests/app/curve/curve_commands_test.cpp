@@ -1,4 +1,4 @@
-#include "app/curve_commands.h"
+#include "app/curve/curve_commands.h"
 
 #include <gtest/gtest.h>
 
