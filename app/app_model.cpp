@@ -1,6 +1,6 @@
 #include "app/app_model.h"
 
-#include "app/alerts_commands.h"
+#include "app/alerts/alerts_commands.h"
 #include "app/app_settings_json.h"
 #include "app/community_switch.h"
 #include "app/curve/curve_commands.h"

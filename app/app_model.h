@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/alerts_model.h"
+#include "app/alerts/alerts_model.h"
+#include "app/alerts/session_notices.h"
 #include "app/app_settings.h"
 #include "app/community_profile.h"
 #include "app/connect_flow.h"
@@ -13,7 +14,6 @@
 #include "app/remote_pane_model.h"
 #include "app/rig_command_context.h"
 #include "app/rig_community.h"
-#include "app/session_notices.h"
 #include "app/settings_sync.h"
 #include "app/shell_model.h"
 #include "app/social_model.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/notifier.h"
+#include "app/alerts/notifier.h"
 
 // The application's system notifications on the desktop (freedesktop notifications), where a
 // newer notification replaces the shown one with the same tag. The desktop has no

@@ -1,6 +1,6 @@
 #include "host/update/host_updater.h"
 
-#include "app/update_manifest.h"
+#include "app/alerts/update_manifest.h"
 
 namespace trovik::host::update {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/update_service.h"
+#include "app/alerts/update_service.h"
 #include "host/update/package_installer.h"
 #include "host/update/qt_update_channel.h"
 #include "host/update/update_settings.h"

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/update_channel.h"
+#include "app/alerts/update_channel.h"
 #include "core/clock.h"
 #include "core/log.h"
 #include "host/update/package_installer.h"

@@ -5,7 +5,7 @@
 #include "app/app_model.h"
 #include "app/page_contract.h"
 #include "rig/gatt_layout.h"
-#include "tests/app/alerts_fakes.h"
+#include "tests/app/alerts/alerts_fakes.h"
 #include "tests/community/fake_backend.h"
 #include "tests/support/fake_ble_bridge.h"
 #include "tests/support/fixed_random.h"

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-#include "app/alerts_commands.h"
+#include "app/alerts/alerts_commands.h"
 #include "app/page_contract.h"
 #include "host/lib/qt_clock.h"
 #include "tests/host_update/local_http_server.h"

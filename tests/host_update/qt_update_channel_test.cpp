@@ -6,7 +6,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 
-#include "app/update_service.h"
+#include "app/alerts/update_service.h"
 #include "core/virtual_clock.h"
 #include "tests/host_update/local_http_server.h"
 #include "tests/host_update/minisign_tool.h"

@@ -1,4 +1,4 @@
-#include "app/update_manifest.h"
+#include "app/alerts/update_manifest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/alerts_model.h"
+#include "app/alerts/alerts_model.h"
 #include "core/command_table.h"
 
 namespace trovik::app {

@@ -1,4 +1,4 @@
-#include "app/session_counter.h"
+#include "app/alerts/session_counter.h"
 
 #include <gtest/gtest.h>
 

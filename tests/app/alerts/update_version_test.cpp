@@ -1,4 +1,4 @@
-#include "app/update_version.h"
+#include "app/alerts/update_version.h"
 
 #include <gtest/gtest.h>
 

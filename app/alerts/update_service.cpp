@@ -1,6 +1,6 @@
-#include "app/update_service.h"
+#include "app/alerts/update_service.h"
 
-#include "app/update_manifest.h"
+#include "app/alerts/update_manifest.h"
 
 namespace trovik::app {
 

@@ -1,4 +1,4 @@
-#include "app/alerts_model.h"
+#include "app/alerts/alerts_model.h"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/ready_watch.h"
+#include "app/alerts/ready_watch.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/low_battery_watch.h"
+#include "app/alerts/low_battery_watch.h"
 
 namespace trovik::app {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <tuple>
 
+#include "app/alerts/low_battery_watch.h"
+#include "app/alerts/notifier.h"
+#include "app/alerts/session_counter.h"
+#include "app/alerts/update_service.h"
 #include "app/app_settings.h"
-#include "app/low_battery_watch.h"
-#include "app/notifier.h"
-#include "app/session_counter.h"
-#include "app/update_service.h"
 #include "core/clock.h"
 #include "core/host_commands.h"
 #include "core/task_set.h"

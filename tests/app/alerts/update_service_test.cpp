@@ -1,4 +1,4 @@
-#include "app/update_service.h"
+#include "app/alerts/update_service.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/alerts_model.h"
+#include "app/alerts/alerts_model.h"
 
 #include <gtest/gtest.h>
 
-#include "app/alerts_commands.h"
+#include "app/alerts/alerts_commands.h"
 #include "app/page_contract.h"
-#include "tests/app/alerts_fakes.h"
+#include "tests/app/alerts/alerts_fakes.h"
 #include "tests/support/memory_preference_store.h"
 #include "tests/support/recording_logger.h"
 #include "tests/support/run_task.h"

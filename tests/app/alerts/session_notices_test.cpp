@@ -1,11 +1,11 @@
-#include "app/session_notices.h"
+#include "app/alerts/session_notices.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/app/alerts_fakes.h"
+#include "tests/app/alerts/alerts_fakes.h"
 #include "tests/support/memory_preference_store.h"
 #include "tests/support/recording_logger.h"
 
@@ -43,7 +43,7 @@ struct WatchCase {
   std::vector<ReadyNotice> expected;  // one per update
 };
 
-const ReadyNotice NONE{};
+const ReadyNotice NO_NOTICE{};
 const ReadyNotice READY_480{480, false};
 const ReadyNotice CHARGED{std::nullopt, true};
 
@@ -56,38 +56,38 @@ TEST(ReadyWatch, TellsEachMomentOnceAndOnlyWhenItWasSeenComing) {
         {.heating = true, .temperature = 480},
         {.heating = true, .temperature = 470},
         {.heating = true, .temperature = 481}},
-       {NONE, NONE, READY_480, NONE, NONE, NONE}},
+       {NO_NOTICE, NO_NOTICE, READY_480, NO_NOTICE, NO_NOTICE, NO_NOTICE}},
       {"just outside the tolerance is not ready",
        {{}, {.heating = true, .temperature = 474}},
-       {NONE, NONE}},
+       {NO_NOTICE, NO_NOTICE}},
       {"the next session is told again",
        {{},
         {.heating = true, .temperature = 480},
         {.temperature = 470},
         {.heating = true, .temperature = 480}},
-       {NONE, READY_480, NONE, READY_480}},
+       {NO_NOTICE, READY_480, NO_NOTICE, READY_480}},
       {"the session's offset moves the target",
        {{},
         {.heating = true, .temperature = 480, .offset = 20},
         {.heating = true, .temperature = 500, .offset = 20}},
-       {NONE, NONE, {500, false}}},
+       {NO_NOTICE, NO_NOTICE, {500, false}}},
       {"a session already going when the link came back is not told",
        {{},
         {.heating = true},
         {.connected = false},
         {.connectionId = 2, .heating = true},
         {.connectionId = 2, .heating = true, .temperature = 480}},
-       {NONE, NONE, NONE, NONE, NONE}},
+       {NO_NOTICE, NO_NOTICE, NO_NOTICE, NO_NOTICE, NO_NOTICE}},
       {"a session first seen heating on a new connection is not told",
        {{.connectionId = 3, .heating = true},
         {.connectionId = 3, .heating = true, .temperature = 480}},
-       {NONE, NONE}},
+       {NO_NOTICE, NO_NOTICE}},
       {"charged when charging ends at 100 %",
        {{.charging = true, .battery = 98},
         {.charging = true, .battery = 99},
         {.charging = false, .battery = 100},
         {.battery = 100}},
-       {NONE, NONE, CHARGED, NONE}},
+       {NO_NOTICE, NO_NOTICE, CHARGED, NO_NOTICE}},
       {"charged when 100 % is reached while still charging, once per charge",
        {{.charging = true, .battery = 99},
         {.charging = true, .battery = 100},
@@ -97,16 +97,16 @@ TEST(ReadyWatch, TellsEachMomentOnceAndOnlyWhenItWasSeenComing) {
         {.charging = false, .battery = 95},
         {.charging = true, .battery = 96},
         {.charging = true, .battery = 100}},
-       {NONE, CHARGED, NONE, NONE, NONE, NONE, NONE, CHARGED}},
+       {NO_NOTICE, CHARGED, NO_NOTICE, NO_NOTICE, NO_NOTICE, NO_NOTICE, NO_NOTICE, CHARGED}},
       {"a full rig found on connecting, or charging that stops short, is not told",
        {{.battery = 100},
         {.charging = true, .battery = 100},
         {.charging = true, .battery = 90},
         {.charging = false, .battery = 90}},
-       {NONE, NONE, NONE, NONE}},
+       {NO_NOTICE, NO_NOTICE, NO_NOTICE, NO_NOTICE}},
       {"a link drop is not the end of a charge",
        {{.charging = true, .battery = 99}, {.connected = false, .battery = 100}},
-       {NONE, NONE}},
+       {NO_NOTICE, NO_NOTICE}},
   };
   for (const WatchCase& c : cases) {
     ReadyWatch watch;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/update_offer.h"
+#include "app/alerts/update_offer.h"
 
 namespace trovik::app {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/update_offer.h"
+#include "app/alerts/update_offer.h"
 #include "core/result.h"
 #include "core/task.h"
 

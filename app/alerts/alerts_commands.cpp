@@ -1,4 +1,4 @@
-#include "app/alerts_commands.h"
+#include "app/alerts/alerts_commands.h"
 
 #include "app/page_commands.h"
 

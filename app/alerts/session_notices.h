@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "app/alerts/notifier.h"
+#include "app/alerts/ready_watch.h"
 #include "app/app_settings.h"
-#include "app/notifier.h"
-#include "app/ready_watch.h"
 #include "rig/rig_state.h"
 
 namespace trovik::app {

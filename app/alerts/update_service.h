@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/update_channel.h"
-#include "app/update_offer.h"
+#include "app/alerts/update_channel.h"
+#include "app/alerts/update_offer.h"
 #include "core/log.h"
 
 namespace trovik::app {

@@ -1,6 +1,6 @@
-#include "app/update_manifest.h"
+#include "app/alerts/update_manifest.h"
 
-#include "app/update_version.h"
+#include "app/alerts/update_version.h"
 
 namespace trovik::app {
 namespace {

@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "app/notifier.h"
-#include "app/update_channel.h"
+#include "app/alerts/notifier.h"
+#include "app/alerts/update_channel.h"
 
 namespace trovik::app {
 

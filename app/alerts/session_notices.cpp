@@ -1,4 +1,4 @@
-#include "app/session_notices.h"
+#include "app/alerts/session_notices.h"
 
 #include <string>
 
