@@ -1,4 +1,4 @@
-#include "app/settings_sync.h"
+#include "app/settings/settings_sync.h"
 
 #include "community/describe_error.h"
 

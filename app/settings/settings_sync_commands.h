@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settings_sync.h"
+#include "app/settings/settings_sync.h"
 #include "core/command_table.h"
 
 namespace trovik::app {

@@ -1,4 +1,4 @@
-#include "app/home_assistant_settings.h"
+#include "app/settings/home_assistant_settings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "app/app_settings_json.h"
+#include "app/settings/app_settings_json.h"
 
 namespace trovik::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/app_settings.h"
-#include "app/settings_push.h"
+#include "app/settings/settings_push.h"
 #include "community/app_settings_row.h"
 #include "community/backend.h"
 #include "core/clock.h"

@@ -1,4 +1,4 @@
-#include "app/settings_sync.h"
+#include "app/settings/settings_sync.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/settings_push.h"
+#include "app/settings/settings_push.h"
 
 #include <gtest/gtest.h>
 

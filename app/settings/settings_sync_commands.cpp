@@ -1,4 +1,4 @@
-#include "app/settings_sync_commands.h"
+#include "app/settings/settings_sync_commands.h"
 
 #include "app/page_commands.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "app/home_assistant_settings.h"
+#include "app/settings/home_assistant_settings.h"
 #include "automation/home_assistant_bridge.h"
 #include "core/command_table.h"
 #include "core/task_set.h"

@@ -1,4 +1,4 @@
-#include "app/home_assistant_pane.h"
+#include "app/settings/home_assistant_pane.h"
 
 #include <gtest/gtest.h>
 
