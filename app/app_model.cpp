@@ -1,15 +1,15 @@
 #include "app/app_model.h"
 
 #include "app/alerts/alerts_commands.h"
-#include "app/community_switch.h"
 #include "app/curve/curve_commands.h"
-#include "app/leaderboard_commands.h"
 #include "app/page_commands.h"
 #include "app/page_contract.h"
-#include "app/remote_pane_commands.h"
 #include "app/settings/app_settings_json.h"
 #include "app/settings/settings_sync_commands.h"
-#include "app/social_commands.h"
+#include "app/social/community_switch.h"
+#include "app/social/leaderboard_commands.h"
+#include "app/social/remote_pane_commands.h"
+#include "app/social/social_commands.h"
 #include "rig/rig_state_json.h"
 
 namespace trovik::app {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/leaderboard_board.h"
+#include "app/social/leaderboard_board.h"
 #include "core/command_table.h"
 
 namespace trovik::app {

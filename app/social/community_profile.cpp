@@ -1,4 +1,4 @@
-#include "app/community_profile.h"
+#include "app/social/community_profile.h"
 
 #include <algorithm>
 #include <cmath>

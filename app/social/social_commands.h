@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/social_model.h"
+#include "app/social/social_model.h"
 #include "core/command_table.h"
 
 // The Social view's page commands and its "social:state" event.

@@ -1,4 +1,4 @@
-#include "app/leaderboard_board.h"
+#include "app/social/leaderboard_board.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/friend_rigs.h"
+#include "app/social/friend_rigs.h"
 
 #include <gtest/gtest.h>
 

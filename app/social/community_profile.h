@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/friend_rigs.h"
-#include "app/friends_refresh.h"
+#include "app/social/friend_rigs.h"
+#include "app/social/friends_refresh.h"
 #include "community/backend.h"
 #include "community/display_name.h"
 #include "community/friends.h"

@@ -1,6 +1,6 @@
-#include "app/social_model.h"
+#include "app/social/social_model.h"
 
-#include "app/community_switch.h"
+#include "app/social/community_switch.h"
 #include "community/describe_error.h"
 
 namespace trovik::app {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/remote_pane_model.h"
+#include "app/social/remote_pane_model.h"
 #include "core/command_table.h"
 
 // The remote control pane's page commands and its "remote:state" event.

@@ -1,8 +1,8 @@
-#include "app/profile_names_model.h"
+#include "app/social/profile_names_model.h"
 
 #include <gtest/gtest.h>
 
-#include "app/rig_community.h"
+#include "app/social/rig_community.h"
 #include "core/virtual_clock.h"
 #include "tests/community/fake_backend.h"
 #include "tests/support/memory_preference_store.h"

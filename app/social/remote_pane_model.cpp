@@ -1,4 +1,4 @@
-#include "app/remote_pane_model.h"
+#include "app/social/remote_pane_model.h"
 
 #include "automation/activity.h"
 #include "automation/local_api_commands.h"

@@ -1,4 +1,4 @@
-#include "app/rig_claim.h"
+#include "app/social/rig_claim.h"
 
 namespace trovik::app {
 

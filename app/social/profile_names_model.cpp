@@ -1,4 +1,4 @@
-#include "app/profile_names_model.h"
+#include "app/social/profile_names_model.h"
 
 #include <utility>
 

@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "app/profile_names_model.h"
-#include "app/rig_claim.h"
-#include "app/rigs_pane_model.h"
-#include "app/sync_schedule.h"
+#include "app/social/profile_names_model.h"
+#include "app/social/rig_claim.h"
+#include "app/social/rigs_pane_model.h"
+#include "app/social/sync_schedule.h"
 #include "community/backend.h"
 #include "community/rig_registry.h"
 #include "community/rig_sync.h"

@@ -1,4 +1,4 @@
-#include "app/rigs_pane_model.h"
+#include "app/social/rigs_pane_model.h"
 
 #include "community/describe_error.h"
 #include "community/format_duration.h"

@@ -1,9 +1,9 @@
-#include "app/remote_pane_model.h"
+#include "app/social/remote_pane_model.h"
 
 #include <gtest/gtest.h>
 
 #include "app/page_contract.h"
-#include "app/remote_pane_commands.h"
+#include "app/social/remote_pane_commands.h"
 #include "automation/local_api_commands.h"
 #include "core/civil_time.h"
 #include "core/command_table.h"

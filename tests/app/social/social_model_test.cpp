@@ -1,10 +1,10 @@
-#include "app/social_model.h"
+#include "app/social/social_model.h"
 
 #include <gtest/gtest.h>
 
-#include "app/community_switch.h"
 #include "app/page_contract.h"
-#include "app/social_commands.h"
+#include "app/social/community_switch.h"
+#include "app/social/social_commands.h"
 #include "core/virtual_clock.h"
 #include "tests/community/fake_backend.h"
 #include "tests/support/fixed_random.h"

@@ -1,4 +1,4 @@
-#include "app/remote_pane_commands.h"
+#include "app/social/remote_pane_commands.h"
 
 #include "app/page_commands.h"
 

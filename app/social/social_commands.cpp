@@ -1,4 +1,4 @@
-#include "app/social_commands.h"
+#include "app/social/social_commands.h"
 
 #include "app/page_commands.h"
 

@@ -1,4 +1,4 @@
-#include "app/friends_refresh.h"
+#include "app/social/friends_refresh.h"
 
 #include <gtest/gtest.h>
 

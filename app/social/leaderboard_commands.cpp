@@ -1,4 +1,4 @@
-#include "app/leaderboard_commands.h"
+#include "app/social/leaderboard_commands.h"
 
 #include "app/page_commands.h"
 

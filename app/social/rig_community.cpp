@@ -1,4 +1,4 @@
-#include "app/rig_community.h"
+#include "app/social/rig_community.h"
 
 #include "app/page_commands.h"
 

@@ -1,4 +1,4 @@
-#include "app/sync_schedule.h"
+#include "app/social/sync_schedule.h"
 
 #include "community/describe_error.h"
 
