@@ -1,4 +1,4 @@
-#include "app/controller_model.h"
+#include "app/controller/controller_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/controller_model.h"
+#include "app/controller/controller_model.h"
 #include "app/page_contract.h"
 #include "rig/conversions.h"
 #include "tests/rig/rig_service_fixture.h"

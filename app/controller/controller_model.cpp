@@ -1,4 +1,4 @@
-#include "app/controller_model.h"
+#include "app/controller/controller_model.h"
 
 #include "app/page_contract.h"
 #include "rig/firmware_date.h"

@@ -1,4 +1,4 @@
-#include "app/rig_command_context.h"
+#include "app/controller/rig_command_context.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 #include <functional>
 #include <optional>
 
-#include "app/cleaning_assist.h"
+#include "app/controller/cleaning_assist.h"
+#include "app/controller/hold_time_control.h"
+#include "app/controller/session_end_watch.h"
+#include "app/controller/share_import.h"
 #include "app/controller_rig.h"
 #include "app/display_unit.h"
 #include "app/hold_durations.h"
-#include "app/hold_time_control.h"
 #include "app/profile_write.h"
-#include "app/session_end_watch.h"
-#include "app/share_import.h"
 #include "core/command_table.h"
 
 namespace trovik::app {

@@ -1,4 +1,4 @@
-#include "app/share_import.h"
+#include "app/controller/share_import.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/hold_time_control.h"
+#include "app/controller/hold_time_control.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "app/next_turn.h"
+#include "app/controller/next_turn.h"
 
 namespace trovik::app {
 

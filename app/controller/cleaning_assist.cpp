@@ -1,6 +1,6 @@
-#include "app/cleaning_assist.h"
+#include "app/controller/cleaning_assist.h"
 
-#include "app/next_turn.h"
+#include "app/controller/next_turn.h"
 
 namespace trovik::app {
 

@@ -1,4 +1,4 @@
-#include "app/hold_time_control.h"
+#include "app/controller/hold_time_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/share_profiles.h"
+#include "app/controller/share_profiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/controller_model.h"
+#include "app/controller/controller_model.h"
+#include "app/controller/share_profiles.h"
 #include "app/page_contract.h"
-#include "app/share_profiles.h"
 #include "rig/rig_state_json.h"
 
 namespace trovik::app {

@@ -1,4 +1,4 @@
-#include "app/session_end_watch.h"
+#include "app/controller/session_end_watch.h"
 
 #include <gtest/gtest.h>
 

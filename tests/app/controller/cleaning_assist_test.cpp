@@ -1,4 +1,4 @@
-#include "app/cleaning_assist.h"
+#include "app/controller/cleaning_assist.h"
 
 #include <gtest/gtest.h>
 
