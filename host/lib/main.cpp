@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/app_model.h"
 #include "app/extras/tipping_commands.h"
 #include "app/extras/tipping_flow.h"
 #include "app/page_contract.h"
+#include "app/shell/app_model.h"
 #include "automation/home_assistant_bridge.h"
 #include "community/backend_client.h"
 #include "core/command_table.h"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "tests/app/app_model_fixture.h"
+#include "tests/app/shell/app_model_fixture.h"
 
 namespace trovik::app {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/app_model_fixture.h"
+#include "tests/app/shell/app_model_fixture.h"
 
 namespace trovik::app {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/virtual_clock.h"
-#include "tests/app/app_model_fixture.h"
+#include "tests/app/shell/app_model_fixture.h"
 #include "tests/community/fake_backend.h"
 #include "tests/support/memory_preference_store.h"
 #include "tests/support/recording_logger.h"

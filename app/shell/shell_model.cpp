@@ -1,4 +1,4 @@
-#include "app/shell_model.h"
+#include "app/shell/shell_model.h"
 
 namespace trovik::app {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_model.h"
 #include "app/page_contract.h"
+#include "app/shell/app_model.h"
 #include "rig/gatt_layout.h"
 #include "tests/app/alerts/alerts_fakes.h"
 #include "tests/community/fake_backend.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "app/app_settings.h"
-#include "app/connection_key.h"
-#include "app/overlay_latch.h"
-#include "app/stealth_applier.h"
+#include "app/shell/connection_key.h"
+#include "app/shell/overlay_latch.h"
+#include "app/shell/stealth_applier.h"
 #include "core/clock.h"
 #include "core/host_commands.h"
 #include "core/preference_store.h"

@@ -3,7 +3,7 @@
 #include "app/page_contract.h"
 #include "automation/local_api_commands.h"
 #include "rig/gatt_layout.h"
-#include "tests/app/app_model_fixture.h"
+#include "tests/app/shell/app_model_fixture.h"
 
 namespace trovik::app {
 namespace {

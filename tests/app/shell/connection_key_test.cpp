@@ -1,4 +1,4 @@
-#include "app/connection_key.h"
+#include "app/shell/connection_key.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/stealth_applier.h"
+#include "app/shell/stealth_applier.h"
 
 namespace trovik::app {
 

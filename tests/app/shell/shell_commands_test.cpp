@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rig/frames.h"
-#include "tests/app/app_model_fixture.h"
+#include "tests/app/shell/app_model_fixture.h"
 #include "tests/rig/rig_service_fixture.h"
 
 namespace trovik::app {

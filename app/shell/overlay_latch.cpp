@@ -1,4 +1,4 @@
-#include "app/overlay_latch.h"
+#include "app/shell/overlay_latch.h"
 
 #include <algorithm>
 

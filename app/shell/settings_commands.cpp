@@ -1,7 +1,7 @@
 // The page commands of the settings and lights sheets and of the window around the screens.
-#include "app/app_model.h"
 #include "app/page_contract.h"
 #include "app/settings/app_settings_json.h"
+#include "app/shell/app_model.h"
 #include "rig/light_modes.h"
 
 namespace trovik::app {

@@ -1,4 +1,4 @@
-#include "app/app_model.h"
+#include "app/shell/app_model.h"
 
 #include "app/alerts/alerts_commands.h"
 #include "app/curve/curve_commands.h"

@@ -1,4 +1,4 @@
-#include "app/connect_flow.h"
+#include "app/shell/connect_flow.h"
 
 #include <gtest/gtest.h>
 
