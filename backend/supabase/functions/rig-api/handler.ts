@@ -3,7 +3,11 @@
 // answers. Web-standard Request/Response only, so the hosted runtime and the local backend
 // serve the same code; the database and the clock are handed in.
 
+import type { Clock } from "./clock.ts";
+import type { CommandOutcome } from "./command_outcome.ts";
 import { OutcomeWatcher } from "./outcome_watcher.ts";
+
+export type { Clock, CommandOutcome };
 
 export const DAILY_CALL_LIMIT = 500;
 /** How long a command request waits for the program's answer. */
@@ -52,12 +56,6 @@ export interface PublishedState {
   updatedAt: string | null;
 }
 
-export interface CommandOutcome {
-  status: string; // pending, running, done, failed, expired
-  result: unknown;
-  error: string | null;
-}
-
 /** A key that exists, with what its call was given when the key is not revoked. */
 export interface Admission {
   key: RemoteKey;
@@ -101,11 +99,6 @@ export class DbRefusal extends Error {
   ) {
     super(message);
   }
-}
-
-export interface Clock {
-  now(): Date;
-  sleep(ms: number): Promise<void>;
 }
 
 export interface RigApiDeps {

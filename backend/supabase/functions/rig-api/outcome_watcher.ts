@@ -3,7 +3,8 @@
 // per request. With an outcome feed, word that a waited-for command was recorded answers it
 // at once (or starts a read, when the word has no outcome), and the timed read is only the
 // fallback for word that never came.
-import type { Clock, CommandOutcome } from "./handler.ts";
+import type { Clock } from "./clock.ts";
+import type { CommandOutcome } from "./command_outcome.ts";
 
 export const POLL_MS = 250;
 /** The timed read when outcomes are announced: it only catches a lost announcement. */
