@@ -63,9 +63,13 @@ class Broker {
         },
         3000);
   }
+  // Ends the broker for certain: a broker still running after the wait would take the next
+  // connection, and a test of an unreachable broker would see a login instead.
   void stop() {
     if (process_.state() == QProcess::NotRunning) return;
     process_.terminate();
+    if (process_.waitForFinished(3000)) return;
+    process_.kill();
     process_.waitForFinished(3000);
   }
   quint16 port() const { return port_; }
