@@ -156,7 +156,7 @@ std::optional<std::string> deviceFingerprint(std::optional<std::string_view> nam
 }
 
 std::optional<ReadyLink> readyLink(const rig::RigState& state) {
-  if (!state.connected || !state.deviceType || state.linkA3 < 5 || !state.linkSerial)
+  if (!state.connected || !state.deviceType || state.linkA3 < READY_LINK_A3 || !state.linkSerial)
     return std::nullopt;
   return ReadyLink{*state.deviceType, *state.linkSerial, state.linkName};
 }

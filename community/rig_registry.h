@@ -37,6 +37,8 @@ struct ReadyLink {
   std::string serial;
   std::optional<std::string> name;
 };
+// Profile-temperature reports a link needs before the rig counts as ready.
+inline constexpr std::int64_t READY_LINK_A3 = 5;
 std::optional<ReadyLink> readyLink(const rig::RigState& state);
 // Counters worth uploading: both lifetime totals above zero.
 bool hasUsableStats(const rig::RigState& state);

@@ -1,9 +1,12 @@
 #include "app/social/rig_claim.h"
 
+#include <algorithm>
+
 namespace trovik::app {
 
-RigClaim::RigClaim(community::Backend& backend, community::RigRegistry& registry, Hooks hooks)
-    : backend_(backend), registry_(registry), hooks_(std::move(hooks)) {}
+RigClaim::RigClaim(Clock& clock, community::Backend& backend, community::RigRegistry& registry,
+                   Hooks hooks)
+    : backend_(backend), registry_(registry), hooks_(std::move(hooks)), retry_(clock) {}
 
 void RigClaim::onRigChange() {
   const rig::RigState& s = hooks_.state();
@@ -12,26 +15,44 @@ void RigClaim::onRigChange() {
   if (!s.connected || s.postConnectSyncing || s.linkA3 < 5 || !s.linkSerial || !s.deviceType)
     return;
   if (consideredFor_ == s.connectionId) return;
+  if (failedFor_ != s.connectionId) {
+    failedFor_.reset();
+    retry_.cancel();
+    backoff_ = RETRY_FIRST;
+  }
   consideredFor_ = s.connectionId;
   tasks_.spawn(consider(s.connectionId));
 }
 
-// Asks only a signed-in user about a rig that is neither ignored nor already theirs. A check
-// that failed (or found nobody signed in) is tried again on the next change of the rig.
+void RigClaim::retryNow() {
+  if (failedFor_ && consideredFor_ == failedFor_) consideredFor_.reset();
+  retry_.cancel();
+  onRigChange();
+}
+
+void RigClaim::retryLater(std::int64_t connectionId, bool backOff) {
+  if (consideredFor_ != connectionId) return;
+  failedFor_ = connectionId;
+  if (!backOff) return;
+  retry_.start(backoff_, [this, connectionId] {
+    if (consideredFor_ == connectionId) consideredFor_.reset();
+    onRigChange();
+  });
+  backoff_ = std::min(backoff_ * 2, RETRY_MAX);
+}
+
+// Asks only a signed-in user about a rig that is neither ignored nor already theirs.
 Task<void> RigClaim::consider(std::int64_t connectionId) {
   const auto current = [this, connectionId] {
     const rig::RigState& s = hooks_.state();
     return s.connected && s.connectionId == connectionId;
-  };
-  const auto retryLater = [this, connectionId] {
-    if (consideredFor_ == connectionId) consideredFor_.reset();
   };
   if (!backend_.configured()) co_return;
   community::BackendResult<std::optional<community::AuthUser>> user =
       co_await backend_.currentUser();
   if (!current()) co_return;
   if (!user.ok() || !user->has_value()) {
-    retryLater();
+    retryLater(connectionId, !user.ok());
     co_return;
   }
   const std::optional<community::ReadyLink> link = community::readyLink(hooks_.state());
@@ -40,9 +61,10 @@ Task<void> RigClaim::consider(std::int64_t connectionId) {
       co_await registry_.ownedDevice(link->name, link->type, link->serial);
   if (!current()) co_return;
   if (!owned.ok()) {
-    retryLater();
+    retryLater(connectionId, true);
     co_return;
   }
+  failedFor_.reset();
   if (owned->has_value() || open_) co_return;
   open_ = true;
   openFor_ = connectionId;

@@ -7,6 +7,7 @@
 
 #include "community/backend.h"
 #include "community/rig_registry.h"
+#include "core/clock.h"
 #include "core/host_commands.h"
 #include "core/task_set.h"
 #include "rig/rig_state.h"
@@ -15,9 +16,14 @@ namespace trovik::app {
 
 // "Is this your rig?": asked once per connection of a signed-in user's rig that is neither
 // theirs nor ignored, and whenever a manual sync finds the rig is not theirs. It closes by
-// itself when the link goes, and stays out of sight while the support prompt is up.
+// itself when the link goes, and stays out of sight while the support prompt is up. A check
+// that failed is not repeated on the rig's next report (one comes every 500 ms): it waits for
+// the account to change, or for a backend failure, a delay that doubles each time.
 class RigClaim {
  public:
+  static constexpr Duration RETRY_FIRST{10'000};
+  static constexpr Duration RETRY_MAX{300'000};
+
   struct Hooks {
     std::function<bool()> communityOn;
     std::function<const rig::RigState&()> state;
@@ -27,7 +33,8 @@ class RigClaim {
     std::function<void()> changed;
   };
 
-  RigClaim(community::Backend& backend, community::RigRegistry& registry, Hooks hooks);
+  RigClaim(Clock& clock, community::Backend& backend, community::RigRegistry& registry,
+           Hooks hooks);
   RigClaim(const RigClaim&) = delete;
   RigClaim& operator=(const RigClaim&) = delete;
 
@@ -35,6 +42,9 @@ class RigClaim {
 
   // After every rig patch.
   void onRigChange();
+  // The account may have changed (signed in, the Social view was left): a check that found
+  // nobody signed in or failed runs again now.
+  void retryNow();
   // Opens the question for the connected rig (also when it is ignored).
   void ask();
   // "Yes": registers the rig; on failure the question stays open.
@@ -50,6 +60,9 @@ class RigClaim {
 
  private:
   Task<void> consider(std::int64_t connectionId);
+  // The check for this connection failed: again when the account changes, or after the
+  // backoff when the backend failed.
+  void retryLater(std::int64_t connectionId, bool backOff);
   void close();
 
   community::Backend& backend_;
@@ -57,6 +70,10 @@ class RigClaim {
   Hooks hooks_;
   // The connection the automatic question was started for.
   std::optional<std::int64_t> consideredFor_;
+  // The connection whose check failed and waits for another try.
+  std::optional<std::int64_t> failedFor_;
+  Duration backoff_ = RETRY_FIRST;
+  Timer retry_;
   bool open_ = false;
   bool busy_ = false;
   std::int64_t openFor_ = 0;

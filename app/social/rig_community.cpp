@@ -15,7 +15,7 @@ RigCommunity::RigCommunity(Deps deps)
                      [this](rig::RigState s, community::SyncOptions o) {
                        return sync_.syncDevice(std::move(s), std::move(o));
                      }}),
-      claim_(d_.backend, registry_,
+      claim_(d_.clock, d_.backend, registry_,
              {.communityOn = d_.communityOn,
               .state = d_.state,
               .supportOpen = d_.supportOpen,
@@ -55,13 +55,14 @@ void RigCommunity::communityRefresh(bool on, std::int64_t refresh) {
   if (before->first != on) {
     communityChanged();  // loads the names again too
   } else {
+    claim_.retryNow();
     names_.reload();
   }
 }
 
 void RigCommunity::communityChanged() {
   schedule_.restart();
-  claim_.onRigChange();
+  claim_.retryNow();
   names_.reload();
 }
 

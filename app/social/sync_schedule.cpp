@@ -7,11 +7,22 @@ namespace trovik::app {
 SyncSchedule::SyncSchedule(Clock& clock, Logger& log, Hooks hooks)
     : log_(log), hooks_(std::move(hooks)), tick_(clock) {}
 
-void SyncSchedule::onPatch(const rig::RigStatePatch& p) {
-  const bool watched = p.connected || p.connectionId || p.stats || p.linkA3 || p.linkSerial ||
-                       p.postConnectSyncing || p.profileCustomCurves;
+SyncSchedule::Watched SyncSchedule::watched(const rig::RigState& s) {
+  return {.connected = s.connected,
+          .connectionId = s.connectionId,
+          .stats = s.stats,
+          .profilesIn = s.linkA3 >= community::READY_LINK_A3,
+          .serial = s.linkSerial,
+          .postConnectSyncing = s.postConnectSyncing,
+          .curves = s.profileCustomCurves};
+}
+
+void SyncSchedule::onPatch(const rig::RigStatePatch&) {
+  Watched now = watched(hooks_.state());
+  const bool changed = seen_ != now;
+  seen_ = std::move(now);
   const bool couldRun = !running_ && hooks_.state().connected && hooks_.communityOn();
-  if (watched || couldRun) restart();
+  if (changed || couldRun) restart();
 }
 
 // An older run is not cancelled mid-call: it sees that it is no longer current before its

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,7 +37,8 @@ struct FakeChannelRecord {
 
 // A scriptable in-memory Backend: records every query and RPC and answers them from
 // handlers (null when none is set). Calls of the functions or tables named in `held` wait
-// until the test releases them one by one (first come, first released).
+// until the test releases them one by one (first come, first released). With `pace` set,
+// every query and RPC takes that long on the given clock, as a slow service would.
 class FakeBackend final : public community::Backend {
  public:
   using Error = community::BackendError;
@@ -82,12 +84,14 @@ class FakeBackend final : public community::Backend {
 
   Task<R<Json>> query(community::TableQuery q) override {
     queries.push_back(q);
+    co_await slow();
     if (held.count(q.table) != 0) co_await hold();
     if (!onQuery) co_return Json(nullptr);
     co_return onQuery(q);
   }
   Task<R<Json>> rpc(std::string function, Json params) override {
     rpcs.emplace_back(function, params);
+    co_await slow();
     if (held.count(function) != 0) co_await hold();
     auto it = onRpc.find(function);
     if (it == onRpc.end()) co_return Json(nullptr);
@@ -158,6 +162,11 @@ class FakeBackend final : public community::Backend {
   QueryHandler onQuery;
   std::map<std::string, RpcHandler> onRpc;
   std::set<std::string> held;
+  struct Pace {
+    Clock* clock;
+    Duration perCall;
+  };
+  std::optional<Pace> pace;
   // Channels by name that refuse to join, with the reason.
   std::map<std::string, Error> refuseJoin;
 
@@ -188,6 +197,9 @@ class FakeBackend final : public community::Backend {
     std::shared_ptr<FakeChannelRecord> r_;
   };
 
+  Task<void> slow() {
+    if (pace) co_await sleepFor(*pace->clock, pace->perCall);
+  }
   Task<void> hold() {
     OneShot<bool> gate;
     waiting.push_back(gate);

@@ -25,6 +25,10 @@ rig::RigState connectedRig(std::int64_t connectionId = 1) {
   s.connectionId = connectionId;
   for (int slot = 1; slot <= 5; ++slot) s.profileTemps[slot] = 420;
   s.stats = rig::RigStats{480, 120, 9, 30, 193, 45, 7200};
+  s.battery = 80;
+  s.temperature = 72;
+  s.profile = 1;
+  s.profileModes = {{1, 161}};
   return s;
 }
 
@@ -53,6 +57,32 @@ struct RigsWorld {
     p.connectionId = connectionId;
     set(connectedRig(connectionId), p);
   }
+  // The status report a connected rig sends every 500 ms, as the service announces it: the
+  // link, battery and session fields again, changed or not.
+  void report() {
+    rig::RigStatePatch p;
+    p.connected = true;
+    p.battery = state.battery;
+    p.charging = state.charging;
+    p.temperature = state.temperature;
+    p.heating = state.heating;
+    p.countdown = state.countdown;
+    p.haptic = state.haptic;
+    p.brightness = state.brightness;
+    p.profile = state.profile;
+    p.heatMode = state.heatMode;
+    p.profileModes = state.profileModes;
+    p.a9ReceivedCount = state.a9ReceivedCount + 1;
+    rig::applyPatch(state, p);
+    rigs.onPatch(p);
+  }
+  void reportFor(std::int64_t ms) {
+    for (std::int64_t t = 0; t < ms; t += 500) {
+      later(500);
+      report();
+    }
+  }
+  std::size_t finds() const { return backend.rpcsOf("find_device").size(); }
   std::size_t statsUploads() const { return backend.queriesOf("device_stats").size(); }
   std::size_t profileUploads() const { return backend.queriesOf("devices").size(); }
   void later(std::int64_t ms) { clock.advanceTo(clock.nowMs() + ms); }
@@ -92,17 +122,61 @@ TEST(SyncSchedule, AtOnceThenEveryFiveMinutes) {
   EXPECT_EQ(w.statsUploads(), 3u);
 }
 
+// Regression: every status report carries `connected`, and each one used to start the sync
+// over, superseding the run before it and pushing the five-minute timer back for good.
+TEST(SyncSchedule, StatusReportsEvery500msStartNothingNewWhateverTheBackendsPace) {
+  for (const int perCall : {0, 300, 700}) {
+    SCOPED_TRACE(perCall);
+    RigsWorld w;
+    w.backend.pace = FakeBackend::Pace{&w.clock, Duration(perCall)};
+    w.connect();
+    w.reportFor(RIGS_MINUTE);
+    EXPECT_EQ(w.statsUploads(), 1u);
+    EXPECT_EQ(w.profileUploads(), 1u) << "the one run reaches the profiles";
+    // The schedule still runs on its own every five minutes.
+    w.state.stats->totalHeatingCycles += 1;
+    w.reportFor(SyncSchedule::EVERY.count() - RIGS_MINUTE + 5'000);
+    EXPECT_EQ(w.statsUploads(), 2u);
+  }
+}
+
+TEST(SyncSchedule, AnUnclaimedRigOrRefusedCountersCostNothingBetweenRuns) {
+  RigsWorld w;
+  w.owned = false;
+  w.connect();
+  ASSERT_TRUE(w.rigs.claim().visible());
+  w.rigs.claim().no(true);
+  const std::size_t findsAtConnect = w.finds();
+  w.reportFor(RIGS_MINUTE);
+  EXPECT_EQ(w.finds(), findsAtConnect) << "nothing between the five-minute runs";
+
+  RigsWorld refused;
+  refused.backend.onQuery = [](const community::TableQuery& q) -> FakeBackend::R<Json> {
+    if (q.table == "device_stats") return fail(FakeBackend::error("permission denied"));
+    return Json();
+  };
+  refused.connect();
+  refused.reportFor(RIGS_MINUTE);
+  EXPECT_EQ(refused.statsUploads(), 1u);
+  EXPECT_EQ(refused.log.lines.size(), 1u);
+}
+
 TEST(SyncSchedule, WatchedChangesRunAgainAtOnceOthersDoNot) {
   RigsWorld w;
   w.connect();
   ASSERT_EQ(w.statsUploads(), 1u);
   rig::RigState s = w.state;
-  s.stats->totalHeatingCycles += 1;
   s.temperature = 400;
   rig::RigStatePatch temperatureOnly;
   temperatureOnly.temperature = 400;
   w.set(s, temperatureOnly);
   EXPECT_EQ(w.statsUploads(), 1u);
+  // The same counters again are no change either.
+  rig::RigStatePatch sameStats;
+  sameStats.stats = s.stats;
+  w.set(s, sameStats);
+  EXPECT_EQ(w.statsUploads(), 1u);
+  s.stats->totalHeatingCycles += 1;
   rig::RigStatePatch stats;
   stats.stats = s.stats;
   w.set(s, stats);
@@ -207,14 +281,39 @@ TEST(RigClaim, ClosesWhenTheRigDisconnectsAndRetriesAfterAFailedCheck) {
   w.connect();
   EXPECT_FALSE(w.rigs.claim().visible());
   w.backend.userError.reset();
-  rig::RigStatePatch battery;
-  battery.battery = 80;
-  w.set(w.state, battery);
-  ASSERT_TRUE(w.rigs.claim().visible());
+  w.report();
+  EXPECT_FALSE(w.rigs.claim().visible()) << "not at the next report";
+  w.later(RigClaim::RETRY_FIRST.count());
+  ASSERT_TRUE(w.rigs.claim().visible()) << "after the backoff";
   rig::RigStatePatch gone;
   gone.connected = false;
   w.set(rig::RigState{}, gone);
   EXPECT_FALSE(w.rigs.claim().visible());
+}
+
+// Regression: a failed check was repeated on every status report.
+TEST(RigClaim, AFailedCheckWaitsForItsBackoffOrTheAccountNotTheNextReport) {
+  RigsWorld w;
+  w.owned = false;
+  std::optional<community::BackendError> findError = FakeBackend::error("timeout");
+  w.backend.onRpc["find_device"] = [&findError](const Json&) -> FakeBackend::R<Json> {
+    if (findError) return fail(*findError);
+    return Json();
+  };
+  w.connect();
+  w.report();
+  const std::size_t first = w.finds();
+  w.reportFor(RigClaim::RETRY_FIRST.count() - 500);
+  EXPECT_EQ(w.finds(), first) << "no check for a report";
+  w.later(500);
+  EXPECT_EQ(w.finds(), first + 1) << "one after the first backoff";
+  w.reportFor(2 * RigClaim::RETRY_FIRST.count() - 500);
+  EXPECT_EQ(w.finds(), first + 1) << "the next waits twice as long";
+  // The account changed (the Social view was left): the check runs again at once.
+  findError.reset();
+  w.rigs.communityRefresh(true, 0);
+  w.rigs.communityRefresh(true, 1);
+  EXPECT_TRUE(w.rigs.claim().visible());
 }
 
 TEST(RigsPane, ManualSyncOutcomesAndCooldown) {
