@@ -161,6 +161,16 @@ Task<BackendResult<SocialIdentity>> Accounts::signInWithRecoveryCode(std::string
 }
 
 Task<BackendResult<SocialIdentity>> Accounts::updatePrivacy(PrivacyChange change) {
+  const bool syncOff = change.syncAppSettings == false;
+  if (syncOff && halt_) co_await halt_();
+  bool rowDeleted = false;
+  BackendResult<SocialIdentity> changed = co_await changePrivacy(std::move(change), rowDeleted);
+  if (syncOff && resume_) resume_(rowDeleted);
+  co_return changed;
+}
+
+Task<BackendResult<SocialIdentity>> Accounts::changePrivacy(PrivacyChange change,
+                                                            bool& rowDeleted) {
   BackendResult<std::optional<AuthUser>> user = co_await backend_.currentUser();
   if (!user.ok()) co_return fail(user.error());
   if (!user->has_value()) co_return fail(textError("Not signed in."));
@@ -171,6 +181,7 @@ Task<BackendResult<SocialIdentity>> Accounts::updatePrivacy(PrivacyChange change
     TableQuery deletion = remove("app_settings").eq("user_id", userId);
     BackendResult<Json> removed = co_await backend_.query(std::move(deletion));
     if (!removed.ok()) co_return fail(removed.error());
+    rowDeleted = true;
   }
   TableQuery changes = update("profiles", privacyColumns(change)).eq("id", userId);
   BackendResult<Json> updated = co_await backend_.query(std::move(changes));

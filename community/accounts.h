@@ -47,6 +47,15 @@ class Accounts {
            BackendSettings settings);
 
   void setSettingsPush(SettingsPush push) { push_ = std::move(push); }
+  // Settings sync being turned off: `halt` stops what the sync would still send (and waits
+  // for an upload on its way) before the settings row is deleted, so nothing re-creates it;
+  // `resume` follows once the switch is done, told whether the row was deleted.
+  using SettingsHalt = std::function<Task<void>()>;
+  using SettingsResume = std::function<void(bool rowDeleted)>;
+  void setSettingsHalt(SettingsHalt halt, SettingsResume resume) {
+    halt_ = std::move(halt);
+    resume_ = std::move(resume);
+  }
 
   Task<BackendResult<NewAccount>> createAccount();
   Task<BackendResult<SocialIdentity>> signInWithRecoveryCode(std::string typed);
@@ -62,6 +71,7 @@ class Accounts {
   bool hasRecoveryCode() const;
 
  private:
+  Task<BackendResult<SocialIdentity>> changePrivacy(PrivacyChange change, bool& rowDeleted);
   Task<BackendResult<void>> ensureProfile(std::string userId);
   Task<void> keepRecoveryCode(std::string grouped);
 
@@ -71,6 +81,8 @@ class Accounts {
   RandomSource& random_;
   BackendSettings settings_;
   SettingsPush push_;
+  SettingsHalt halt_;
+  SettingsResume resume_;
 };
 
 // A failure whose message is the whole text to show.

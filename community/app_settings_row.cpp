@@ -92,12 +92,18 @@ Task<BackendResult<std::optional<AppSettingsRow>>> fetchAppSettings(Backend& bac
 }
 
 Task<BackendResult<void>> pushAppSettings(Backend& backend, AppSettingsRow row) {
+  Json columns = appSettingsColumns(row);
+  BackendResult<void> pushed = co_await pushAppSettingsColumns(backend, std::move(columns));
+  co_return pushed;
+}
+
+Task<BackendResult<void>> pushAppSettingsColumns(Backend& backend, Json columns) {
   BackendResult<std::optional<std::string>> user = co_await sessionUserId(backend);
   if (!user.ok()) co_return fail(user.error());
   if (!user->has_value()) co_return BackendResult<void>{};
   Json body = Json::object();
   body["user_id"] = **user;
-  body.update(appSettingsColumns(row));
+  body.update(columns);
   TableQuery write = upsert(TABLE, std::move(body), "user_id");
   BackendResult<Json> written = co_await backend.query(std::move(write));
   if (!written.ok()) co_return fail(written.error());

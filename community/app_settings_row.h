@@ -31,6 +31,9 @@ Task<BackendResult<std::optional<AppSettingsRow>>> fetchAppSettings(Backend& bac
 // Writes all seven columns of the user's row, making it when there is none. Nothing is sent
 // without a session user.
 Task<BackendResult<void>> pushAppSettings(Backend& backend, AppSettingsRow row);
+// Writes only the given columns (an object as appSettingsColumns makes, or part of one); the
+// row's other columns keep what they hold. Nothing is sent without a session user.
+Task<BackendResult<void>> pushAppSettingsColumns(Backend& backend, Json columns);
 // Removes the user's row. Nothing is sent without a session user.
 Task<BackendResult<void>> deleteAppSettings(Backend& backend);
 

@@ -138,6 +138,8 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
   homeAssistant_.setChangeListener(
       emitOnChange(commands_, EVENT_HOME_ASSISTANT_STATE, homeAssistant_));
   accounts_.setSettingsPush([this] { return settingsSync_.pushNow(); });
+  accounts_.setSettingsHalt([this] { return settingsSync_.halt(); },
+                            [this](bool rowDeleted) { settingsSync_.resume(rowDeleted); });
 }
 
 void AppModel::start() {

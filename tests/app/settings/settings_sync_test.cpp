@@ -48,8 +48,10 @@ struct SyncFixture {
         return row;
       }
       if (q.verb == TableQuery::Verb::Upsert) {
+        // The columns sent replace those of the row; the others keep what they hold.
         uploads.push_back(q.body);
-        row = q.body;
+        if (!row.is_object()) row = Json::object();
+        row.update(q.body);
         row.erase("user_id");
       }
       return Json();
@@ -65,7 +67,8 @@ TEST(SettingsSync, TwoChangesOneSecondApartGoUpOnce1500msAfterTheSecond) {
   f.store.write(AppSetting::AdvancedStealth, true);
   f.clock.advance(Duration(1499));
   EXPECT_TRUE(f.uploads.empty());
-  EXPECT_EQ(f.prefs.get(SETTINGS_PENDING_KEY), "1") << "due until it is on the account";
+  EXPECT_EQ(f.prefs.get(SETTINGS_PENDING_KEY), R"(["advanced_stealth","low_battery_threshold"])")
+      << "due until it is on the account";
   f.clock.advance(Duration(1));
   ASSERT_EQ(f.uploads.size(), 1u);
   EXPECT_EQ(f.uploads[0]["low_battery_threshold"], 10);
@@ -105,23 +108,23 @@ TEST(SettingsSync, LocalChangesNotYetOnTheAccountWinOverADownload) {
   // A refresh while a change waits for its quiet time sends it at once instead.
   f.store.write(AppSetting::AdvancedStealth, true);
   f.sync.communityChanged(true, 0);
-  EXPECT_EQ(f.downloads, 0);
+  EXPECT_EQ(f.downloads, 1) << "after the upload";
   ASSERT_EQ(f.uploads.size(), 1u);
   EXPECT_EQ(f.uploads[0]["advanced_stealth"], true);
   f.clock.advance(Duration(2000));
   EXPECT_EQ(f.uploads.size(), 1u) << "the quiet-time send was taken over";
 
   // A change that overtakes a download in flight keeps its value.
-  f.row = {{"advanced_stealth", false}};
+  f.row = {{"advanced_stealth", true}};
   f.backend.held.insert("app_settings");
   f.sync.communityChanged(true, 1);
-  f.store.write(AppSetting::AdvancedStealth, true);
+  f.store.write(AppSetting::AdvancedStealth, false);
   ASSERT_TRUE(f.backend.releaseOne());
-  EXPECT_TRUE(f.store.read().advancedStealth);
+  EXPECT_FALSE(f.store.read().advancedStealth);
   f.backend.held.clear();
   f.clock.advance(SettingsPush::QUIET);
   ASSERT_EQ(f.uploads.size(), 2u);
-  EXPECT_EQ(f.uploads[1]["advanced_stealth"], true);
+  EXPECT_EQ(f.uploads[1]["advanced_stealth"], false);
 }
 
 TEST(SettingsSync, AFailedUploadIsShownAndKeptAndTheNextCarriesTheLatestValues) {
@@ -133,7 +136,7 @@ TEST(SettingsSync, AFailedUploadIsShownAndKeptAndTheNextCarriesTheLatestValues) 
             "Your app settings couldn't be saved to your account: connection refused. They're "
             "kept on this computer and go up at the next try.");
   EXPECT_EQ(f.stateChanges, 1);
-  EXPECT_EQ(f.prefs.get(SETTINGS_PENDING_KEY), "1");
+  EXPECT_EQ(f.prefs.get(SETTINGS_PENDING_KEY), R"(["advanced_stealth"])");
   EXPECT_TRUE(f.log.contains("settings sync: upload failed: connection refused"));
 
   // A refresh does not download over the unsent change; it tries the upload again.
@@ -163,7 +166,7 @@ TEST(SettingsSync, AFailedUploadIsRetriedAfterAMinuteAndAtTheNextStart) {
   EXPECT_EQ(f.uploads[0]["advanced_stealth"], true);
 
   // A change left unsent when the program ended goes up at the next start, before any
-  // download could bring back the older value.
+  // download could bring back the older value. An older build's mark covers every setting.
   testing::MemoryPreferenceStore kept;
   kept.values = {{SETTINGS_PENDING_KEY, "1"}, {"switch2_stealth", "1"}};
   f.prefs.values = kept.values;
@@ -171,7 +174,7 @@ TEST(SettingsSync, AFailedUploadIsRetriedAfterAMinuteAndAtTheNextStart) {
                     f.prefs, f.log,     {.enabled = [] { return true; }, .changed = {}}};
   f.row = {{"advanced_stealth", false}};
   next.communityChanged(true, 0);
-  EXPECT_EQ(f.downloads, 0);
+  EXPECT_EQ(f.downloads, 1);
   ASSERT_EQ(f.uploads.size(), 2u);
   EXPECT_EQ(f.uploads[1]["advanced_stealth"], true);
   EXPECT_TRUE(f.store.read().advancedStealth);
@@ -206,6 +209,111 @@ TEST(SettingsSync, AfterSignOutNothingOfTheOldAccountIsSentOrApplied) {
   f.backend.setUser(std::nullopt);
   ASSERT_TRUE(f.backend.releaseOne());
   EXPECT_EQ(f.store.read().lowBatteryThreshold, LOW_BATTERY_DEFAULT);
+}
+
+// Regression: one mark covered the whole row, so the next start of the computer that quit
+// within the quiet time sent all its settings over another computer's and downloaded nothing.
+TEST(SettingsSync, TwoComputersEachKeepTheOthersChange) {
+  SyncFixture a;
+  // A toggles a notification switch (not synced) and a synced setting, then quits at once.
+  a.store.write(AppSetting::NotifyReady, true);
+  a.store.write(AppSetting::LowBatteryEnabled, false);
+  EXPECT_EQ(a.prefs.get(SETTINGS_PENDING_KEY), R"(["low_battery_enabled"])");
+  // Meanwhile B saved Auto-connect and Advanced Stealth on the account.
+  a.row = {{"auto_connect", true},        {"low_battery_enabled", true},
+           {"low_battery_threshold", 20}, {"low_battery_dismissed", false},
+           {"advanced_stealth", true},    {"native_promo_dismissed", false},
+           {"tollivar_shown", nullptr}};
+  // A starts again.
+  SettingsSync next{a.clock, a.backend, a.store,
+                    a.prefs, a.log,     {.enabled = [] { return true; }, .changed = {}}};
+  next.communityChanged(true, 0);
+  ASSERT_EQ(a.uploads.size(), 1u);
+  EXPECT_EQ(a.uploads[0], (Json{{"user_id", "u-1"}, {"low_battery_enabled", false}}))
+      << "only what changed here goes up";
+  EXPECT_EQ(a.row["auto_connect"], true);
+  EXPECT_EQ(a.row["advanced_stealth"], true);
+  EXPECT_EQ(a.row["low_battery_enabled"], false);
+  const AppSettings settings = a.store.read();
+  EXPECT_TRUE(settings.autoConnect) << "B's changes came down";
+  EXPECT_TRUE(settings.advancedStealth);
+  EXPECT_FALSE(settings.lowBatteryEnabled);
+  EXPECT_TRUE(settings.notifyReady);
+  EXPECT_FALSE(a.prefs.get(SETTINGS_PENDING_KEY).has_value());
+}
+
+TEST(SettingsSync, ASettingThatIsNotSyncedMarksAndSendsNothing) {
+  SyncFixture f;
+  f.store.write(AppSetting::NotifyCharged, true);
+  f.clock.advance(SettingsSync::RETRY);
+  EXPECT_TRUE(f.uploads.empty());
+  EXPECT_FALSE(f.prefs.get(SETTINGS_PENDING_KEY).has_value());
+  f.row = {{"advanced_stealth", true}};
+  f.sync.communityChanged(true, 0);
+  EXPECT_EQ(f.downloads, 1);
+  EXPECT_TRUE(f.store.read().advancedStealth);
+}
+
+// A download that a local change overtook, or that follows a failed upload, still applies the
+// settings not changed here.
+TEST(SettingsSync, ADownloadAppliesEverySettingNotChangedHere) {
+  SyncFixture f;
+  f.row = {{"advanced_stealth", true}, {"auto_connect", false}};
+  f.backend.held.insert("app_settings");
+  f.sync.communityChanged(true, 0);
+  f.store.write(AppSetting::AutoConnect, true);
+  ASSERT_TRUE(f.backend.releaseOne());
+  EXPECT_TRUE(f.store.read().advancedStealth);
+  EXPECT_TRUE(f.store.read().autoConnect);
+  f.backend.held.clear();
+
+  f.refuse = FakeBackend::error("connection refused");
+  f.clock.advance(SettingsPush::QUIET);
+  f.refuse.reset();
+  f.row = {{"advanced_stealth", false}, {"auto_connect", false}};
+  f.backend.held.insert("app_settings");
+  f.sync.communityChanged(true, 1);
+  f.refuse = FakeBackend::error("connection refused");
+  ASSERT_TRUE(f.backend.releaseOne());  // the upload fails
+  f.refuse.reset();
+  ASSERT_TRUE(f.backend.releaseOne());  // the download
+  EXPECT_FALSE(f.store.read().advancedStealth);
+  EXPECT_TRUE(f.store.read().autoConnect);
+  f.backend.held.clear();
+  // The minute's retry sends the one column still due.
+  f.clock.advance(SettingsSync::RETRY);
+  ASSERT_FALSE(f.uploads.empty());
+  EXPECT_EQ(f.uploads.back(), (Json{{"user_id", "u-1"}, {"auto_connect", true}}));
+}
+
+// Turning sync off: nothing that was due goes up after the row is deleted.
+TEST(SettingsSync, AHaltWaitsForTheUploadOnItsWayAndDropsWhatWasDue) {
+  SyncFixture f;
+  f.store.write(AppSetting::AdvancedStealth, true);
+  f.clock.advance(SettingsPush::QUIET - Duration(1));
+  Task<void> halted = f.sync.halt();
+  halted.start();
+  EXPECT_TRUE(halted.done());
+  f.clock.advance(SettingsSync::RETRY);
+  EXPECT_TRUE(f.uploads.empty());
+  f.sync.resume(true);
+  EXPECT_FALSE(f.prefs.get(SETTINGS_PENDING_KEY).has_value());
+  f.clock.advance(SettingsSync::RETRY);
+  EXPECT_TRUE(f.uploads.empty());
+
+  f.store.write(AppSetting::AutoConnect, true);
+  f.backend.held.insert("app_settings");
+  f.clock.advance(SettingsPush::QUIET);
+  Task<void> waiting = f.sync.halt();
+  waiting.start();
+  EXPECT_FALSE(waiting.done()) << "the upload on its way lands first";
+  ASSERT_TRUE(f.backend.releaseOne());
+  EXPECT_TRUE(waiting.done());
+  // The switch stayed on (the deletion failed): what is due goes up again.
+  f.store.write(AppSetting::AdvancedStealth, false);
+  f.backend.held.clear();
+  f.sync.resume(false);
+  EXPECT_EQ(f.uploads.back(), (Json{{"user_id", "u-1"}, {"advanced_stealth", false}}));
 }
 
 // The application model wires it: the shell's refresh counter, the account's sign-out and
@@ -286,6 +394,32 @@ TEST(SettingsSyncWiring, TurningSyncOnPushesAtOnceAndSigningOutClearsTheSyncStat
        {"switch2_social_last_payload_switch2", "switch2_social_last_sync_switchgo",
         "switch2_claimed_rigs", "switch2_social_settings_sync"})
     EXPECT_FALSE(f.prefs.get(key).has_value()) << key;
+}
+
+// Regression: a quiet-time send that fired between the deletion and the switch's write
+// re-created the row.
+TEST(SettingsSyncWiring, TurningSyncOffRightAfterAChangeLeavesNoRow) {
+  SignedInFixture f;
+  f.prefs.set("switch2_social_settings_sync", "1");
+  f.model.start();
+  ASSERT_TRUE(f.callNow(CMD_SHELL_SET_VIEW, {{"view", "social"}}).ok());
+  ASSERT_TRUE(f.callNow(CMD_SETTINGS_SET_WARN_AT, {{"percent", 30}}).ok());
+  f.backend.held.insert("profiles");
+  f.profile["sync_app_settings"] = false;
+  Task<CommandResult> off =
+      f.call(CMD_SOCIAL_SET_PRIVACY, {{"field", "syncAppSettings"}, {"on", false}});
+  f.clock.advance(SettingsSync::RETRY);
+  while (f.backend.releaseOne()) {
+  }
+  f.backend.held.clear();
+  f.runAll();
+  ASSERT_TRUE(off.done());
+  const auto writes = f.backend.queriesOf("app_settings");
+  ASSERT_FALSE(writes.empty());
+  EXPECT_EQ(writes.back().verb, TableQuery::Verb::Delete);
+  EXPECT_TRUE(f.uploads().empty());
+  EXPECT_EQ(f.prefs.get("switch2_social_settings_sync"), "0");
+  EXPECT_FALSE(f.prefs.get(SETTINGS_PENDING_KEY).has_value());
 }
 
 TEST(SettingsSyncWiring, AFailureReachesThePage) {
