@@ -135,16 +135,23 @@ void AutomationHub::publishLocalEvery() {
 void AutomationHub::startRemote() {
   if (remote_ == nullptr) return;
   remoteRun_ = std::make_unique<RemoteRun>();
-  remoteRun_->starting = runRemote(*remoteRun_);
+  remoteRun_->starting = startRemoteLogged(*remoteRun_);
   remoteRun_->starting.start();
+}
+
+// A start that ends by an exception (an answer read without checking its shape) is logged
+// and goes no further.
+Task<void> AutomationHub::startRemoteLogged(RemoteRun& run) {
+  const Result<void> started = co_await runRemote(run);
+  if (!started.ok()) log_.log("remote control didn't start: " + started.error());
 }
 
 // Without a user nothing runs. With one: the command relay, a publication at once and the
 // 1 s test; then the broadcast channel, which gets the current state as soon as it is
 // joined (publishing does not wait for it).
-Task<void> AutomationHub::runRemote(RemoteRun& run) {
+Task<Result<void>> AutomationHub::runRemote(RemoteRun& run) {
   std::optional<std::string> user = co_await remote_->signedInUser();
-  if (!user) co_return;
+  if (!user) co_return Result<void>{};
   run.user = user;
   run.listener =
       remote_->listen(*user, [this, alive = std::weak_ptr<bool>(alive_)](Json row) -> Task<Json> {
@@ -154,7 +161,7 @@ Task<void> AutomationHub::runRemote(RemoteRun& run) {
   publishRemote(true);
   remoteTimer_.start(REMOTE_TEST_EVERY, [this] { testRemoteEvery(); });
   community::BackendResult<std::string> channelId = co_await remote_->myChannel();
-  if (!channelId.ok() || channelId->empty()) co_return;
+  if (!channelId.ok() || channelId->empty()) co_return Result<void>{};
   // The channel stays when a join fails: the client tries again, and each join sends the
   // current state at once.
   run.channel = remote_->stateChannel(*channelId, [this, &run] {
@@ -163,6 +170,7 @@ Task<void> AutomationHub::runRemote(RemoteRun& run) {
   });
   community::BackendResult<void> joined = co_await run.channel->subscribe();
   if (!joined.ok()) log_.log("broadcast channel didn't start: " + joined.error().message);
+  co_return Result<void>{};
 }
 
 Task<Json> AutomationHub::runRemoteRow(Json row) {

@@ -70,7 +70,8 @@ class AutomationHub {
   void startRemote();
   void stopRemote();
   bool endRemoteRun();
-  Task<void> runRemote(RemoteRun& run);
+  Task<void> startRemoteLogged(RemoteRun& run);
+  Task<Result<void>> runRemote(RemoteRun& run);
   Task<Json> runRemoteRow(Json row);
   void publishRemote(bool forced);
   void broadcastState(const Json& snapshot);

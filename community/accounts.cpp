@@ -62,9 +62,11 @@ bool Accounts::hasRecoveryCode() const {
   return prefs_.get(RECOVERY_MARKER_KEY).has_value();
 }
 
-Task<std::optional<std::string>> Accounts::readRecoveryCode() {
-  std::optional<std::string> code = co_await secrets_.read(RECOVERY_SECRET_KEY);
-  co_return code;
+Task<BackendResult<std::optional<std::string>>> Accounts::readRecoveryCode() {
+  const SecretRead code = co_await secrets_.read(RECOVERY_SECRET_KEY);
+  if (!code.ok() && hasRecoveryCode()) co_return fail(textError(SECRET_STORE_SILENT));
+  if (!code.ok()) co_return std::optional<std::string>();
+  co_return *code;
 }
 
 // Another device may have made the row first; that is as good as making it.
@@ -98,7 +100,9 @@ Task<BackendResult<std::optional<SocialIdentity>>> Accounts::loadIdentity() {
   co_return Answer(std::optional<SocialIdentity>(std::move(*identity)));
 }
 
+// The user is looking: a stored session the secret store gave no answer for is read again.
 Task<BackendResult<std::optional<SocialIdentity>>> Accounts::currentIdentity() {
+  backend_.rereadStoredSession();
   BackendResult<std::optional<SocialIdentity>> identity = co_await loadIdentity();
   co_return identity;
 }
@@ -106,8 +110,11 @@ Task<BackendResult<std::optional<SocialIdentity>>> Accounts::currentIdentity() {
 Task<BackendResult<NewAccount>> Accounts::createAccount() {
   // A session kept here belongs to an account whose code may not be written down: a new
   // account would replace it, and that one would be lost. A check that fails also means a
-  // session is kept (without one nothing is sent).
+  // session is kept (without one nothing is sent); one the secret store gave no answer for
+  // says so, since unlocking the store is the way on.
   BackendResult<std::optional<AuthUser>> signedIn = co_await backend_.currentUser();
+  if (!signedIn.ok() && signedIn.error().message == SECRET_STORE_SILENT)
+    co_return fail(signedIn.error());
   if (!signedIn.ok() || signedIn->has_value())
     co_return fail(textError(
         "This device is already signed in to an account. Sign out of it first to make a new "

@@ -65,8 +65,9 @@ class Accounts {
   Task<BackendResult<SocialIdentity>> updatePrivacy(PrivacyChange change);
   Task<void> signOut();
   Task<BackendResult<void>> deleteAccount();
-  // The grouped code of the account signed in here, from the secret store.
-  Task<std::optional<std::string>> readRecoveryCode();
+  // The grouped code of the account signed in here, from the secret store; an error when one
+  // is kept but the store gave no answer.
+  Task<BackendResult<std::optional<std::string>>> readRecoveryCode();
   // Whether a recovery code is kept here (the marker; no secret read).
   bool hasRecoveryCode() const;
 

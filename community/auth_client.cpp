@@ -6,6 +6,7 @@
 #include "community/backend_error.h"
 #include "community/backend_http.h"
 #include "community/send_request.h"
+#include "core/settle_guard.h"
 
 namespace trovik::community {
 
@@ -21,6 +22,12 @@ bool mayBeRefreshRace(const BackendError& error) {
   return error.code == "refresh_token_already_used" || error.code == "refresh_token_not_found";
 }
 
+BackendError storeSilentError() {
+  BackendError error;
+  error.message = SECRET_STORE_SILENT;
+  return error;
+}
+
 }  // namespace
 
 AuthClient::AuthClient(Clock& clock, HttpTransport& http, SessionVault& vault, Logger& log,
@@ -32,34 +39,59 @@ AuthClient::AuthClient(Clock& clock, HttpTransport& http, SessionVault& vault, L
       settings_(settings),
       refreshTimer_(clock) {}
 
-Task<void> AuthClient::ensureLoaded() {
-  if (loaded_) co_return;
-  if (!loading_) {
+// True once the stored session is read (or none is stored). A load that ended by an
+// exception is tried again by the next call.
+Task<bool> AuthClient::ensureLoaded() {
+  if (loaded_) co_return true;
+  if (storeSilent_) co_return false;
+  if (!loading_ || loading_->isSet()) {
     const SharedOneShot<bool> done;
     loading_ = done;
     tasks_.spawn(loadOnce(done));
   }
   const SharedOneShot<bool> waiting = *loading_;
-  co_await waiting;
+  const bool read = co_await waiting;
+  co_return read;
 }
 
 Task<void> AuthClient::loadOnce(SharedOneShot<bool> done) {
-  auto stored = co_await vault_.load();
+  const SettleGuard settle(done);
+  StoredSession stored = co_await vault_.load();
   // A sign-in that finished meanwhile is newer than what was stored.
-  if (!session_) session_ = std::move(stored);
+  if (!session_ && !stored.ok()) {
+    storeSilent_ = true;
+    done.set(false);
+    co_return;
+  }
+  if (!session_) session_ = std::move(*stored);
   loaded_ = true;
   scheduleRefresh();
   done.set(true);
 }
 
+Task<bool> AuthClient::sessionReadable() {
+  const bool read = co_await ensureLoaded();
+  co_return read;
+}
+
+void AuthClient::rereadStoredSession() {
+  if (!storeSilent_) return;
+  storeSilent_ = false;
+  loading_.reset();
+}
+
+// A session that could not be read is not written over: its account's recovery code may be
+// nowhere else.
 Task<BackendResult<AuthAnswer>> AuthClient::signUp(std::string email, std::string password) {
-  co_await ensureLoaded();
+  const bool read = co_await ensureLoaded();
+  if (!read) co_return fail(storeSilentError());
   auto answer = co_await passwordCall(signUpRequest(settings_, email, password));
   co_return answer;
 }
 
 Task<BackendResult<AuthAnswer>> AuthClient::signIn(std::string email, std::string password) {
-  co_await ensureLoaded();
+  const bool read = co_await ensureLoaded();
+  if (!read) co_return fail(storeSilentError());
   auto answer = co_await passwordCall(passwordGrantRequest(settings_, email, password));
   co_return answer;
 }
@@ -87,7 +119,14 @@ Task<void> AuthClient::adopt(AuthSession session, bool userChanged) {
 }
 
 Task<void> AuthClient::signOut() {
-  co_await ensureLoaded();
+  const bool read = co_await ensureLoaded();
+  if (!read) {
+    // Signing out on purpose lets go of the session that could not be read.
+    storeSilent_ = false;
+    loading_.reset();
+    co_await vault_.forget();
+    co_return;
+  }
   if (!session_) co_return;
   const std::string token = session_->accessToken;
   co_await endSession();
@@ -106,14 +145,17 @@ Task<void> AuthClient::endSession() {
   userChanged_.notify(std::nullopt);
 }
 
-Task<std::optional<AuthUser>> AuthClient::user() {
-  co_await ensureLoaded();
+Task<BackendResult<std::optional<AuthUser>>> AuthClient::user() {
+  const bool read = co_await ensureLoaded();
+  if (!read) co_return fail(storeSilentError());
   if (session_ && nearExpiry()) co_await refresh();
-  if (!session_) co_return std::nullopt;
-  co_return session_->user;
+  if (!session_) co_return std::optional<AuthUser>();
+  co_return std::optional<AuthUser>(session_->user);
 }
 
 Task<BackendResult<std::optional<AuthUser>>> AuthClient::fetchUser() {
+  const bool read = co_await ensureLoaded();
+  if (!read) co_return fail(storeSilentError());
   std::string token = co_await bearer();
   if (!session_) co_return std::optional<AuthUser>();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -137,20 +179,26 @@ Task<BackendResult<std::optional<AuthUser>>> AuthClient::fetchUser() {
 }
 
 Task<std::string> AuthClient::bearer() {
-  co_await ensureLoaded();
+  (void)co_await ensureLoaded();
   if (session_ && nearExpiry()) co_await refresh();
   co_return session_ ? session_->accessToken : settings_.anonKey;
 }
 
+// A token refreshed a moment ago that is rejected again is not refreshed again before the gap:
+// a service that rejects its own new tokens would otherwise get a refresh with every request.
 Task<std::optional<std::string>> AuthClient::tokenAfterRejection(std::string rejected) {
-  co_await ensureLoaded();
-  if (session_ && session_->accessToken == rejected) co_await refresh();
+  (void)co_await ensureLoaded();
+  if (session_ && session_->accessToken == rejected && !refreshedLately()) co_await refresh();
   if (!session_ || session_->accessToken == rejected) co_return std::nullopt;
   co_return session_->accessToken;
 }
 
+bool AuthClient::refreshedLately() const {
+  return refreshedAt_ && clock_.nowMs() < *refreshedAt_ + MIN_REFRESH_GAP.count();
+}
+
 bool AuthClient::nearExpiry() const {
-  if (refreshedAt_ && clock_.nowMs() < *refreshedAt_ + MIN_REFRESH_GAP.count()) return false;
+  if (refreshedLately()) return false;
   return clock_.nowMs() >= session_->expiresAt * 1000 - REFRESH_MARGIN.count();
 }
 
@@ -167,8 +215,10 @@ void AuthClient::scheduleRefresh() {
   });
 }
 
+// A flight that ended by an exception was failed (so its waiters are not left waiting) and is
+// replaced by the next call.
 Task<AuthClient::Refresh> AuthClient::refresh() {
-  if (!refreshing_) {
+  if (!refreshing_ || refreshing_->isSet()) {
     const SharedOneShot<Refresh> flight;
     refreshing_ = flight;
     tasks_.spawn(runRefresh(flight));
@@ -179,6 +229,7 @@ Task<AuthClient::Refresh> AuthClient::refresh() {
 }
 
 Task<void> AuthClient::runRefresh(SharedOneShot<Refresh> flight) {
+  const SettleGuard settle(flight);
   Refresh outcome = Refresh::Ended;
   if (session_) outcome = co_await refreshWith(session_->refreshToken, true);
   if (outcome == Refresh::Failed) {
@@ -219,8 +270,11 @@ Task<AuthClient::Refresh> AuthClient::refreshWith(std::string refreshToken, bool
 }
 
 Task<AuthClient::Refresh> AuthClient::afterRefreshRace(std::string usedToken, bool mayRetry) {
-  auto stored = co_await vault_.load();
+  StoredSession loaded = co_await vault_.load();
   if (!session_ || session_->refreshToken != usedToken) co_return Refresh::Refreshed;
+  // Without an answer from the secret store the newer session may be there: try later.
+  if (!loaded.ok()) co_return Refresh::Failed;
+  std::optional<AuthSession> stored = std::move(*loaded);
   if (!mayRetry || !stored || stored->refreshToken == usedToken) {
     log_.log("backend: session refresh refused (refresh token used), signing out");
     co_await endSession();

@@ -39,8 +39,13 @@ class AuthClient {
   // logged only, since this device is signed out either way.
   Task<void> signOut();
 
-  // The session's user, without a request unless the token needs refreshing.
-  Task<std::optional<AuthUser>> user();
+  // The session's user, without a request unless the token needs refreshing. An error while
+  // a stored session got no answer from the secret store.
+  Task<BackendResult<std::optional<AuthUser>>> user();
+  // False while a session is stored that the secret store gave no answer for.
+  Task<bool> sessionReadable();
+  // The next call reads a stored session that got no answer once more.
+  void rereadStoredSession();
   // The user as the service sees the session (GET /user). A session the service no longer
   // knows is forgotten and gives none.
   Task<BackendResult<std::optional<AuthUser>>> fetchUser();
@@ -63,7 +68,7 @@ class AuthClient {
  private:
   enum class Refresh { Refreshed, Failed, Ended };
 
-  Task<void> ensureLoaded();
+  Task<bool> ensureLoaded();
   Task<void> loadOnce(SharedOneShot<bool> done);
   Task<BackendResult<AuthAnswer>> passwordCall(HttpRequest request);
   Task<void> adopt(AuthSession session, bool userChanged);
@@ -74,6 +79,7 @@ class AuthClient {
   Task<Refresh> refreshWith(std::string refreshToken, bool mayRetry);
   Task<Refresh> afterRefreshRace(std::string usedToken, bool mayRetry);
   bool nearExpiry() const;
+  bool refreshedLately() const;
 
   Clock& clock_;
   HttpTransport& http_;
@@ -84,6 +90,9 @@ class AuthClient {
   // When the last refresh succeeded (clock ms).
   std::optional<std::int64_t> refreshedAt_;
   bool loaded_ = false;
+  // A session is stored but the secret store gave no answer for it; stays until the user asks
+  // again or signs out.
+  bool storeSilent_ = false;
   std::optional<SharedOneShot<bool>> loading_;
   std::optional<SharedOneShot<Refresh>> refreshing_;
   Timer refreshTimer_;

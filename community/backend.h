@@ -14,6 +14,10 @@
 
 namespace trovik::community {
 
+// Shown when a session or recovery code is stored but the secret store gave no answer.
+inline constexpr const char* SECRET_STORE_SILENT =
+    "The system's secret store didn't answer. Unlock it and try again.";
+
 // An error as the backend's services report it (REST, auth, realtime), or as the client
 // makes it for a request that got no answer (status 0, the transport's text as message).
 struct BackendError {
@@ -189,8 +193,14 @@ class Backend {
   virtual Task<BackendResult<AuthAnswer>> signInWithPassword(std::string email,
                                                              std::string password) = 0;
   // The signed-in user of the stored session (loaded once from the secret store, refreshed
-  // when it is about to expire); none without a session, and then nothing is sent.
+  // when it is about to expire); none without a session, and then nothing is sent. A stored
+  // session that the secret store gave no answer for is an error (SECRET_STORE_SILENT), as is
+  // every request and every sign-up or sign-in until it is read or the user signs out.
   virtual Task<BackendResult<std::optional<AuthUser>>> currentUser() = 0;
+  // The user asked again (the Social view was opened, or "Try again"): the next call reads a
+  // stored session that got no answer once more. Reading again only when the user asks keeps
+  // background work from raising the keyring's unlock prompt over and over.
+  virtual void rereadStoredSession() {}
   // Ends the session at the service and forgets it here, even when the service call fails.
   virtual Task<BackendResult<void>> signOut() = 0;
   // Called whenever the signed-in user changes (sign-in, sign-out, a session that died).

@@ -69,7 +69,7 @@ Task<BackendResult<AuthAnswer>> BackendClient::signInWithPassword(std::string em
 
 Task<BackendResult<std::optional<AuthUser>>> BackendClient::currentUser() {
   if (auto refused = refusal()) co_return fail(*refused);
-  auto user = co_await auth_.user();
+  BackendResult<std::optional<AuthUser>> user = co_await auth_.user();
   co_return user;
 }
 
@@ -91,6 +91,12 @@ Task<BackendResult<std::optional<AuthUser>>> BackendClient::fetchUser() {
 
 template <typename Build>
 Task<BackendResult<HttpResponse>> BackendClient::sendAuthorised(Build build) {
+  const bool readable = co_await auth_.sessionReadable();
+  if (!readable) {
+    BackendError error;
+    error.message = SECRET_STORE_SILENT;
+    co_return fail(std::move(error));
+  }
   const std::string token = co_await auth_.bearer();
   auto response = co_await sendRequest(http_, build(token));
   if (!response || response->status != 401) co_return response;

@@ -45,6 +45,7 @@ class BackendClient final : public Backend {
   Task<BackendResult<AuthAnswer>> signInWithPassword(std::string email,
                                                      std::string password) override;
   Task<BackendResult<std::optional<AuthUser>>> currentUser() override;
+  void rereadStoredSession() override { auth_.rereadStoredSession(); }
   Task<BackendResult<void>> signOut() override;
   Subscription onUserChanged(std::function<void(const std::optional<AuthUser>&)> fn) override;
 

@@ -7,6 +7,7 @@
 
 #include "community/accounts.h"
 #include "community/sha256.h"
+#include "core/settle_guard.h"
 
 namespace trovik::community {
 namespace {
@@ -198,11 +199,12 @@ Task<BackendResult<std::string>> RigRegistry::matchDevice(std::optional<std::str
   const std::string key =
       params["p_type"].get<std::string>() + "|" + params["p_serial_key"].get<std::string>() + "|" +
       (params["p_name_key"].is_string() ? params["p_name_key"].get<std::string>() : std::string());
+  // A call that ended by an exception failed its slot and is replaced.
   Shared done;
-  if (const auto it = inFlight_.find(key); it != inFlight_.end()) {
+  if (const auto it = inFlight_.find(key); it != inFlight_.end() && !it->second.isSet()) {
     done = it->second;
   } else {
-    inFlight_.emplace(key, done);
+    inFlight_.insert_or_assign(key, done);
     calls_.spawn(runMatch(key, std::move(params), done));
   }
   BackendResult<std::string> answer = co_await done;
@@ -211,6 +213,7 @@ Task<BackendResult<std::string>> RigRegistry::matchDevice(std::optional<std::str
 
 // The call runs on its own, so a caller that goes away does not cancel it for the others.
 Task<void> RigRegistry::runMatch(std::string key, Json params, Shared done) {
+  const SettleGuard settle(done);
   BackendResult<Json> answer = co_await backend_.rpc("match_device", std::move(params));
   inFlight_.erase(key);
   if (!answer.ok()) {

@@ -5,11 +5,15 @@ namespace trovik::community {
 SessionVault::SessionVault(SecretStore& secrets, PreferenceStore& prefs, Logger& log)
     : secrets_(secrets), prefs_(prefs), log_(log) {}
 
-Task<std::optional<AuthSession>> SessionVault::load() {
+Task<StoredSession> SessionVault::load() {
   if (!prefs_.get(SESSION_MARKER_KEY)) co_return std::nullopt;
-  const auto stored = co_await secrets_.read(SESSION_SECRET_KEY);
-  if (!stored) co_return std::nullopt;
-  auto session = sessionFromStored(*stored);
+  const SecretRead stored = co_await secrets_.read(SESSION_SECRET_KEY);
+  if (!stored.ok()) {
+    log_.log("backend: the stored session could not be read: " + stored.error());
+    co_return fail(std::string(SECRET_STORE_SILENT));
+  }
+  if (!stored->has_value()) co_return std::nullopt;
+  auto session = sessionFromStored(**stored);
   if (!session) log_.log("backend: stored session is unreadable");
   co_return session;
 }

@@ -14,6 +14,10 @@ inline constexpr const char* SESSION_SECRET_KEY = "backend-session";
 // The preference that says a session is stored; it holds "1", never the session.
 inline constexpr const char* SESSION_MARKER_KEY = "switch2_social_auth";
 
+// The stored session, none when none is stored; an error when one is stored but the secret
+// store gave no answer for it.
+using StoredSession = Result<std::optional<AuthSession>>;
+
 // Keeps the session in the secret store and the marker beside it in the preferences.
 class SessionVault {
  public:
@@ -21,7 +25,7 @@ class SessionVault {
 
   // The stored session. Without the marker the secret store is not asked at all, so a user who
   // never signed in is never asked to unlock it.
-  Task<std::optional<AuthSession>> load();
+  Task<StoredSession> load();
   // Stores the session; the marker is set once the secret store took it.
   Task<void> save(AuthSession session);
   // Removes session and marker.

@@ -25,8 +25,9 @@ namespace trovik {
 // read without checking its shape), and the program must not end or hang on one:
 // - a task whose value is a Result answers an exception that ends it as a failure, with the
 //   exception's text, so its caller shows it as any other error;
-// - an exception that ends any other task reaches its awaiter; in a detached task or one run
-//   in the background (no one awaits it) it is logged and the task ends.
+// - an exception that ends any other task reaches its awaiter; when no one awaits the task
+//   (detached, or run with start()) it is logged where it ends, and result() still rethrows
+//   it for an owner that reads it.
 //
 // g++ 12 miscompiles some coroutine code; write around it:
 // - a co_await inside an if condition can leave the coroutine unfinished: await into a local;
@@ -80,16 +81,15 @@ struct TaskPromiseBase {
   std::coroutine_handle<> continuation;
   std::exception_ptr error;
   bool detached = false;
-  // No one awaits this task: an exception that ends it is logged where it ends.
-  bool unawaited = false;
 
   struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
+    // Without an awaiter no one hears of an exception that ended the task: it is logged here.
     template <typename P>
     std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept {
       TaskPromiseBase& p = h.promise();
       if (p.continuation) return p.continuation;
-      if (p.error && (p.detached || p.unawaited)) logTaskException(std::exchange(p.error, {}));
+      if (p.error) logTaskException(p.error);
       if (p.detached) h.destroy();
       return std::noop_coroutine();
     }
@@ -162,7 +162,8 @@ class [[nodiscard]] Task {
   bool valid() const { return static_cast<bool>(h_); }
   bool done() const { return h_ && h_.done(); }
 
-  // Runs the task until its first suspension; the Task keeps owning it.
+  // Runs the task until its first suspension; the Task keeps owning it. An exception that
+  // ends it is logged when it ends (no one awaits it), and result() rethrows it.
   void start() {
     assert(h_ && !started_);
     started_ = true;
@@ -173,19 +174,11 @@ class [[nodiscard]] Task {
     assert(done());
     return h_.promise().take();
   }
-  // Runs the task like start(), for an owner that never reads its result: an exception that
-  // ends it is logged.
-  void startUnawaited() {
-    assert(h_);
-    h_.promise().unawaited = true;
-    start();
-  }
   // Runs the task (if not yet started) and lets it free itself when it finishes.
   void detach() && {
     if (!h_) return;
     Handle h = std::exchange(h_, {});
-    if (h.done()) {
-      if (h.promise().error) detail::logTaskException(h.promise().error);
+    if (h.done()) {  // started, so an exception that ended it was logged then
       h.destroy();
       return;
     }

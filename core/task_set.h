@@ -18,7 +18,7 @@ class TaskSet {
   void spawn(Task<void> task) {
     tasks_.remove_if([](const Task<void>& t) { return t.done(); });
     tasks_.push_back(std::move(task));
-    tasks_.back().startUnawaited();
+    tasks_.back().start();
   }
   std::size_t running() const {
     std::size_t n = 0;

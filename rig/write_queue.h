@@ -28,6 +28,7 @@ class WriteQueue {
     Job job;
     OneShot<Result<void>> done;
   };
+  class PumpEnd;
   Task<void> pump();
 
   std::deque<Entry> jobs_;

@@ -99,9 +99,12 @@ BrokerSettings BrokerSettingsStore::read() const {
 
 Task<std::optional<std::string>> BrokerSettingsStore::password() {
   if (!prefs_.get(MQTT_PASSWORD_MARKER_KEY)) co_return std::nullopt;
-  std::optional<std::string> stored = co_await secrets_.read(MQTT_PASSWORD_SECRET_KEY);
-  if (!stored) log_.log("home assistant: the saved broker password could not be read");
-  co_return stored;
+  SecretRead stored = co_await secrets_.read(MQTT_PASSWORD_SECRET_KEY);
+  if (!stored.ok() || !stored->has_value()) {
+    log_.log("home assistant: the saved broker password could not be read");
+    co_return std::nullopt;
+  }
+  co_return std::move(**stored);
 }
 
 Task<bool> BrokerSettingsStore::write(BrokerSettingsChange change) {

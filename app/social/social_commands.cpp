@@ -1,6 +1,7 @@
 #include "app/social/social_commands.h"
 
 #include "app/page_commands.h"
+#include "community/describe_error.h"
 
 namespace trovik::app {
 void registerSocialCommands(CommandTable& table, SocialModel& model) {
@@ -33,8 +34,9 @@ void registerSocialCommands(CommandTable& table, SocialModel& model) {
     co_return Json(nullptr);
   });
   add(CMD_SOCIAL_RECOVERY_CODE, [&model](Json) -> Task<CommandResult> {
-    std::optional<std::string> code = co_await model.recoveryCode();
-    co_return code ? Json(*code) : Json();
+    community::BackendResult<std::optional<std::string>> code = co_await model.recoveryCode();
+    if (!code.ok()) co_return fail(community::describeError(code.error()));
+    co_return code->has_value() ? Json(**code) : Json();
   });
   add(CMD_SOCIAL_SIGN_OUT, [&model](Json) -> Task<CommandResult> {
     co_await model.signOut();

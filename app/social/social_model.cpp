@@ -168,8 +168,9 @@ bool SocialModel::setTab(const std::string& tab) {
   return true;
 }
 
-Task<std::optional<std::string>> SocialModel::recoveryCode() {
-  std::optional<std::string> code = co_await accounts_.readRecoveryCode();
+Task<community::BackendResult<std::optional<std::string>>> SocialModel::recoveryCode() {
+  community::BackendResult<std::optional<std::string>> code = co_await accounts_.readRecoveryCode();
+  if (!code.ok()) reportError(community::describeError(code.error()));
   co_return code;
 }
 

@@ -53,7 +53,9 @@ class SocialModel {
   Task<bool> setPrivacy(std::string field, bool on);
   // "leaderboard" or "profile"; false for any other.
   bool setTab(const std::string& tab);
-  Task<std::optional<std::string>> recoveryCode();
+  // The stored recovery code. When one is kept but the secret store gave no answer, the error
+  // line says so and the error comes back (asking again reads again).
+  Task<community::BackendResult<std::optional<std::string>>> recoveryCode();
   Task<void> signOut();
   // True when the account is gone and this device signed out.
   Task<bool> deleteAccount();

@@ -71,9 +71,9 @@ bool FileSecretStore::save(const Secrets& secrets) {
   return true;
 }
 
-Task<std::optional<std::string>> FileSecretStore::read(std::string key) {
+Task<SecretRead> FileSecretStore::read(std::string key) {
   const auto secrets = load();
-  if (!secrets) co_return std::nullopt;
+  if (!secrets) co_return fail("the secrets file is unreadable");
   const auto it = secrets->find(key);
   if (it == secrets->end()) co_return std::nullopt;
   co_return it->second;

@@ -23,7 +23,7 @@ class FileSecretStore final : public SecretStore {
  public:
   FileSecretStore(QString folder, Logger& log);
 
-  Task<std::optional<std::string>> read(std::string key) override;
+  Task<SecretRead> read(std::string key) override;
   Task<bool> write(std::string key, std::string value) override;
   Task<bool> remove(std::string key) override;
 

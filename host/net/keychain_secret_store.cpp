@@ -38,14 +38,14 @@ Task<Outcome> run(QKeychain::Job* job) {
 KeychainSecretStore::KeychainSecretStore(Logger& log, QString service)
     : service_(std::move(service)), log_(log) {}
 
-Task<std::optional<std::string>> KeychainSecretStore::read(std::string key) {
+Task<SecretRead> KeychainSecretStore::read(std::string key) {
   auto* job = new QKeychain::ReadPasswordJob(service_);
   job->setKey(QString::fromStdString(key));
   const Outcome out = co_await run(job);
   if (out.error == QKeychain::EntryNotFound) co_return std::nullopt;
   if (out.error != QKeychain::NoError) {
     log_.log("secrets: the secret service refused a read: " + out.errorText.toStdString());
-    co_return std::nullopt;
+    co_return fail("the secret service refused a read");
   }
   co_return out.data.toStdString();
 }

@@ -19,7 +19,7 @@ class KeychainSecretStore final : public SecretStore {
   explicit KeychainSecretStore(Logger& log,
                                QString service = QString::fromLatin1(SECRET_SERVICE_NAME));
 
-  Task<std::optional<std::string>> read(std::string key) override;
+  Task<SecretRead> read(std::string key) override;
   Task<bool> write(std::string key, std::string value) override;
   Task<bool> remove(std::string key) override;
 

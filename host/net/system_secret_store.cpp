@@ -43,9 +43,9 @@ Task<SecretStore*> SystemSecretStore::chosen() {
   co_return chosen_;
 }
 
-Task<std::optional<std::string>> SystemSecretStore::read(std::string key) {
+Task<SecretRead> SystemSecretStore::read(std::string key) {
   SecretStore* store = co_await chosen();
-  auto value = co_await store->read(std::move(key));
+  SecretRead value = co_await store->read(std::move(key));
   co_return value;
 }
 

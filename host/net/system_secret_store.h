@@ -19,7 +19,7 @@ class SystemSecretStore final : public SecretStore {
   SystemSecretStore(QString folder, Logger& log,
                     QString service = QString::fromLatin1(SECRET_SERVICE_NAME));
 
-  Task<std::optional<std::string>> read(std::string key) override;
+  Task<SecretRead> read(std::string key) override;
   Task<bool> write(std::string key, std::string value) override;
   Task<bool> remove(std::string key) override;
 

@@ -208,6 +208,18 @@ TEST_F(HubRemoteTest, WithoutTheStateChannelStateIsStillPublishedAndCommandsArri
   EXPECT_EQ(backend.rpcsOf("remote_finish").size(), 1u);
 }
 
+// An exception that ends the start is logged as the start's failure, not dropped unseen.
+TEST_F(HubRemoteTest, AStartThatEndsByAnExceptionIsLogged) {
+  backend.onChannel = [](const community::ChannelSpec& spec) {
+    if (spec.name == "rig:ch-7") throw std::runtime_error("odd channel id");
+  };
+  ::testing::internal::CaptureStderr();
+  startHub();
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(log.contains("remote control didn't start: Unexpected error: odd channel id"))
+      << (log.lines.empty() ? std::string() : log.lines.back());
+}
+
 // Regression: a channel refused once was dropped, and the broadcast stayed dark until remote
 // control was switched off and on.
 TEST_F(HubRemoteTest, ARefusedChannelIsKeptAndGetsTheStateWhenItJoinsLater) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+
 #include "automation/remote_key.h"
 #include "community/sha256.h"
 #include "core/civil_time.h"
@@ -100,13 +103,19 @@ TEST_F(RemoteServiceTest, AKeyLeavesOnlyAsItsDigestAndHint) {
   EXPECT_EQ(params.size(), 4u) << "the plain key is not sent";
 }
 
+// The alphabet written out on its own (capitals without I and O, small letters without l,
+// digits 2-9), not read from the code's constant; every random byte is tried.
 TEST(RemoteKey, EverySymbolIsFromTheAlphabet) {
-  testing::FixedRandom random{200};
-  const std::string key = generateRemoteKey(random);
-  ASSERT_EQ(key.size(), 36u);
-  EXPECT_EQ(key.substr(0, 4), "trv_");
-  for (char c : key.substr(4)) EXPECT_NE(REMOTE_KEY_ALPHABET.find(c), std::string_view::npos);
-  EXPECT_EQ(remoteKeyHint(key), key.substr(32));
+  const std::regex shape("trv_[A-HJ-NP-Za-km-z2-9]{32}");
+  std::set<char> seen;
+  for (int start = 0; start < 256; start += 32) {
+    testing::FixedRandom random{static_cast<std::uint8_t>(start)};
+    const std::string key = generateRemoteKey(random);
+    EXPECT_TRUE(std::regex_match(key, shape)) << key;
+    EXPECT_EQ(remoteKeyHint(key), key.substr(32));
+    seen.insert(key.begin() + 4, key.end());
+  }
+  EXPECT_EQ(seen.size(), 57u) << "every symbol of the alphabet comes up";
 }
 
 TEST_F(RemoteServiceTest, ListsAskForTheDocumentedColumnsAndOrder) {

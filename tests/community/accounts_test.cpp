@@ -5,6 +5,7 @@
 #include "community/describe_error.h"
 #include "community/recovery_code.h"
 #include "core/virtual_clock.h"
+#include "tests/community/backend_fixture.h"
 #include "tests/community/fake_backend.h"
 #include "tests/support/fixed_random.h"
 #include "tests/support/memory_preference_store.h"
@@ -99,7 +100,44 @@ TEST_F(AccountsTest, CreatingAnAccountSignsUpWithThePseudoAddressAndKeepsTheCode
   ASSERT_GE(rows.size(), 3u);
   EXPECT_EQ(rows[1].verb, TableQuery::Verb::Insert);
   EXPECT_EQ(rows[1].body, Json({{"id", "u-new"}}));
-  EXPECT_EQ(run(accounts.readRecoveryCode()), code);
+  const auto read = run(accounts.readRecoveryCode());
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, code);
+}
+
+// Over the real backend client, with an account stored and the keyring locked (its unlock
+// prompt cancelled): the view's check, "Turn on Social" and the code's "Show" all say why, and
+// nothing is sent or written over the stored session and code.
+class LockedKeyringTest : public testing::BackendFixture {};
+
+TEST_F(LockedKeyringTest, NoNewAccountIsWrittenOverOneTheSecretStoreDidNotAnswerFor) {
+  const std::string text = "The system's secret store didn't answer. Unlock it and try again.";
+  storeSession("access-1", "refresh-1", 1800);
+  secrets.values[RECOVERY_SECRET_KEY] = "ABCDE-FGHJK-MNPQR-STUVW";
+  prefs.values[RECOVERY_MARKER_KEY] = "1";
+  const auto before = secrets.values;
+  secrets.refuseReads = true;
+  http.on("POST", "/auth/v1/signup", 200, sessionBody("access-new", "refresh-new", 3600, "u2"));
+  testing::FixedRandom random{40};
+  Accounts accounts{*client, prefs, secrets, random, settings};
+
+  const auto found = now(accounts.currentIdentity());
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(describeError(found.error()), text);
+  const auto made = now(accounts.createAccount());
+  ASSERT_FALSE(made.ok());
+  EXPECT_EQ(describeError(made.error()), text);
+  const auto code = now(accounts.readRecoveryCode());
+  ASSERT_FALSE(code.ok());
+  EXPECT_EQ(describeError(code.error()), text);
+  EXPECT_EQ(secrets.values, before);
+  EXPECT_EQ(prefs.values[RECOVERY_MARKER_KEY], "1");
+  EXPECT_TRUE(http.requests.empty());
+
+  secrets.refuseReads = false;
+  const auto unlocked = now(accounts.readRecoveryCode());
+  ASSERT_TRUE(unlocked.ok());
+  EXPECT_EQ(*unlocked, std::optional<std::string>("ABCDE-FGHJK-MNPQR-STUVW"));
 }
 
 struct FlowCase {

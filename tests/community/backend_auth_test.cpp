@@ -2,6 +2,7 @@
 
 #include "community/backend_client.h"
 #include "community/backend_http.h"
+#include "community/describe_error.h"
 #include "core/one_shot.h"
 #include "tests/community/backend_fixture.h"
 
@@ -71,10 +72,10 @@ TEST_F(BackendAuth, AuthErrorsComeBackAsTheyWereReported) {
 class SlowSecretStore final : public SecretStore {
  public:
   explicit SlowSecretStore(MemorySecretStore& inner) : inner_(inner) {}
-  Task<std::optional<std::string>> read(std::string key) override {
+  Task<SecretRead> read(std::string key) override {
     ++reads;
     co_await gate;
-    auto value = co_await inner_.read(key);
+    SecretRead value = co_await inner_.read(key);
     co_return value;
   }
   Task<bool> write(std::string key, std::string value) override { return inner_.write(key, value); }
@@ -303,6 +304,99 @@ TEST_F(BackendAuth, SignOutForgetsTheSessionEvenWhenTheServiceCannotBeReached) {
   EXPECT_FALSE(now(client->currentUser())->has_value());
   clock.advance(2h);
   EXPECT_EQ(http.requests.size(), before) << "no refresh of a forgotten session";
+}
+
+// A locked keyring whose unlock prompt was cancelled: the stored session is neither read as
+// absent nor written over, and background calls do not raise the prompt again.
+TEST_F(BackendAuth, AStoredSessionTheSecretStoreDoesNotAnswerForIsAnErrorUntilReadOrSignedOut) {
+  storeSession("access-1", "refresh-1", 1800);
+  const std::string kept = secrets.values[community::SESSION_SECRET_KEY];
+  secrets.refuseReads = true;
+  http.on("POST", "/auth/v1/signup", 200, sessionBody("access-new", "refresh-new", 3600, "u2"));
+  http.on("POST", "/auth/v1/token?grant_type=password", 200,
+          sessionBody("access-new", "refresh-new", 3600, "u2"));
+  http.on("GET", "/rest/v1/profiles", 200, Json::array());
+
+  const auto user = now(client->currentUser());
+  ASSERT_FALSE(user.ok());
+  EXPECT_EQ(community::describeError(user.error()),
+            "The system's secret store didn't answer. Unlock it and try again.");
+  const auto signedUp = now(client->signUp("u2@x", "pw-2"));
+  ASSERT_FALSE(signedUp.ok());
+  EXPECT_EQ(signedUp.error().message, community::SECRET_STORE_SILENT);
+  EXPECT_FALSE(now(client->signInWithPassword("u2@x", "pw-2")).ok());
+  EXPECT_FALSE(now(client->query(select("profiles", "id"))).ok());
+  EXPECT_FALSE(now(client->fetchUser()).ok());
+  EXPECT_TRUE(http.requests.empty()) << "nothing is sent, least of all anonymously";
+  EXPECT_EQ(secrets.values[community::SESSION_SECRET_KEY], kept);
+  EXPECT_EQ(prefs.values[community::SESSION_MARKER_KEY], "1");
+  EXPECT_EQ(secrets.reads, 1) << "only the user's asking reads again";
+
+  client->rereadStoredSession();
+  EXPECT_FALSE(now(client->currentUser()).ok()) << "still locked";
+  EXPECT_EQ(secrets.reads, 2);
+  secrets.refuseReads = false;
+  client->rereadStoredSession();
+  const auto unlocked = now(client->currentUser());
+  ASSERT_TRUE(unlocked.ok());
+  ASSERT_TRUE(unlocked->has_value());
+  EXPECT_EQ((*unlocked)->id, "u1");
+
+  // Signing out on purpose lets go of a session that could not be read; then a new one may come.
+  auto other = make();
+  secrets.refuseReads = true;
+  EXPECT_FALSE(now(other->currentUser()).ok());
+  EXPECT_TRUE(now(other->signOut()).ok());
+  EXPECT_FALSE(prefs.values.contains(community::SESSION_MARKER_KEY));
+  EXPECT_FALSE(now(other->currentUser())->has_value());
+  ASSERT_TRUE(now(other->signUp("u2@x", "pw-2")).ok());
+  EXPECT_EQ(bearerOf(http.requests.back()), "anon-key");
+}
+
+// Waiters of a refresh that ends by an exception get an error, not a wait for good, and the
+// next refresh runs.
+TEST_F(BackendAuth, ARefreshThatEndsByAnExceptionFailsItsWaitersAndTheNextOneRuns) {
+  signIn("access-1", "refresh-1");
+  const Json expired = {{"code", "PGRST303"}, {"message", "JWT expired"}};
+  http.on("GET", "/rest/v1/profiles", 401, expired);
+  http.on("POST", "/auth/v1/token?grant_type=refresh_token", 200,
+          sessionBody("access-2", "refresh-2"));
+  http.on("POST", "/auth/v1/token?grant_type=refresh_token", 200,
+          sessionBody("access-3", "refresh-3"));
+  secrets.throwOnWrite = true;
+  auto first = client->query(select("profiles", "id"));
+  auto second = client->query(select("profiles", "id"));
+  ::testing::internal::CaptureStderr();
+  first.start();
+  second.start();
+  clock.runDue();
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(first.done() && second.done()) << "no waiter is left hanging";
+  EXPECT_FALSE(first.result().ok());
+  EXPECT_FALSE(second.result().ok());
+  EXPECT_EQ(http.sent("POST", "/auth/v1/token?grant_type=refresh_token").size(), 1u);
+
+  secrets.throwOnWrite = false;
+  http.on("GET", "/rest/v1/profiles", 200, Json::array());
+  clock.advance(community::AuthClient::MIN_REFRESH_GAP);
+  ASSERT_TRUE(now(client->query(select("profiles", "id"))).ok());
+}
+
+// A backend that rejects its own new tokens: the refresh after a rejection keeps the same
+// minimum gap as the others, so requests do not each bring a refresh.
+TEST_F(BackendAuth, ATokenRejectedRightAfterARefreshIsNotRefreshedAgainBeforeTheGap) {
+  signIn("access-1", "refresh-1");
+  const char* refreshPath = "/auth/v1/token?grant_type=refresh_token";
+  http.on("GET", "/rest/v1/profiles", 401, Json{{"code", "PGRST301"}, {"message", "JWSError"}});
+  http.on("POST", refreshPath, 200, sessionBody("access-2", "refresh-2"));
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_FALSE(now(client->query(select("profiles", "id"))).ok());
+    clock.advance(1s);
+  }
+  EXPECT_EQ(http.sent("POST", refreshPath).size(), 1u);
+  clock.advance(community::AuthClient::MIN_REFRESH_GAP);
+  EXPECT_FALSE(now(client->query(select("profiles", "id"))).ok());
+  EXPECT_EQ(http.sent("POST", refreshPath).size(), 2u);
 }
 
 TEST_F(BackendAuth, FetchUserForgetsASessionTheServiceNoLongerKnows) {

@@ -99,6 +99,7 @@ class FakeBackend final : public community::Backend {
   }
 
   std::unique_ptr<community::RealtimeChannel> channel(community::ChannelSpec spec) override {
+    if (onChannel) onChannel(spec);
     auto record = std::make_shared<FakeChannelRecord>();
     record->spec = std::move(spec);
     if (auto it = refuseJoin.find(record->spec.name); it != refuseJoin.end())
@@ -161,6 +162,8 @@ class FakeBackend final : public community::Backend {
   AuthHandler onSignIn;
   QueryHandler onQuery;
   std::map<std::string, RpcHandler> onRpc;
+  // Called as each channel is made; may throw, as a bug in the making would.
+  std::function<void(const community::ChannelSpec&)> onChannel;
   std::set<std::string> held;
   struct Pace {
     Clock* clock;

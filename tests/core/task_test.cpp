@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/one_shot.h"
+#include "core/settle_guard.h"
+#include "core/shared_one_shot.h"
 #include "core/task_set.h"
 #include "core/virtual_clock.h"
 #include "tests/support/run_task.h"
@@ -122,18 +124,85 @@ TEST(Task, NoExceptionLeavesATaskUnhandled) {
   ASSERT_FALSE(error.ok());
   EXPECT_EQ(error.error().message, "Unexpected error: bad row");
 
+  // Detached, in a task set, or started by an owner that keeps it and never reads its result:
+  // each is logged once, when it ends.
   ::testing::internal::CaptureStderr();
   throwsLater().detach();
   TaskSet background;
   background.spawn(throwsLater());
+  Task<void> kept = throwsLater();
+  kept.start();
   clock.advance(10ms);
+  std::move(kept).detach();
   const std::string log = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(background.running(), 0u);
   std::size_t lines = 0;
   for (std::size_t at = log.find("[task] unexpected error: bad answer"); at != std::string::npos;
        at = log.find("[task] unexpected error: bad answer", at + 1))
     ++lines;
-  EXPECT_EQ(lines, 2u) << log;
+  EXPECT_EQ(lines, 3u) << log;
+
+  // An owner that reads the result still gets the exception.
+  Task<void> read = throwsLater();
+  ::testing::internal::CaptureStderr();
+  read.start();
+  clock.advance(10ms);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("bad answer"), std::string::npos);
+  EXPECT_THROW(read.result(), std::runtime_error);
+}
+
+// A task that was to set a one-shot at its end and ends by an exception first fails it through
+// its guard: every waiter ends with an error instead of waiting for good. Set, or cancelled
+// with its owner, it fails nothing.
+template <typename Slot>
+Task<void> settles(VirtualClock& clock, Slot slot, bool throws) {
+  const SettleGuard settle(slot);
+  co_await sleepFor(clock, 10ms);
+  if (throws) throw std::runtime_error("bad answer");
+  slot.set(7);
+}
+
+template <typename Slot>
+Task<std::string> waitsOn(Slot slot) {
+  try {
+    const int value = co_await slot;
+    co_return std::to_string(value);
+  } catch (const std::runtime_error& e) {
+    co_return std::string("failed: ") + e.what();
+  }
+}
+
+template <typename Slot>
+void checkSettleGuard() {
+  VirtualClock clock;
+  const std::string failed = std::string("failed: ") + UNSETTLED_BY_EXCEPTION;
+  for (const bool throws : {false, true}) {
+    Slot slot;
+    Task<std::string> waiter = waitsOn(slot);
+    waiter.start();
+    ::testing::internal::CaptureStderr();
+    settles(clock, slot, throws).detach();
+    clock.advance(10ms);
+    (void)::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(waiter.done()) << "thrown: " << throws;
+    EXPECT_EQ(waiter.result(), throws ? failed : "7");
+    Task<std::string> late = waitsOn(slot);
+    late.start();
+    ASSERT_TRUE(late.done());
+    EXPECT_EQ(late.result(), throws ? failed : "7");
+  }
+  Slot slot;
+  Task<std::string> waiter = waitsOn(slot);
+  waiter.start();
+  settles(clock, slot, true).start();  // destroyed at once, before it could throw
+  clock.advance(10ms);
+  EXPECT_FALSE(waiter.done());
+  EXPECT_FALSE(slot.isSet());
+}
+
+TEST(SettleGuard, FailsTheOneShotOfATaskThatEndsByAnException) {
+  checkSettleGuard<OneShot<int>>();
+  checkSettleGuard<SharedOneShot<int>>();
 }
 
 TEST(OneShot, DeliversAValueSetLaterOrEarlier) {

@@ -80,6 +80,11 @@ class DesktopNotifierTest : public ::testing::Test {
 TEST_F(DesktopNotifierTest, NothingIsShownBeforePermissionIsGranted) {
   EXPECT_EQ(notifier.permission(), app::NotificationPermission::Undecided);
   notifier.show({"Low battery", "x", "low-battery"});
+  // The bus keeps each connection's messages in order: once a later call of the notifier's
+  // connection came back, a Notify sent before it has reached the service's connection, and
+  // once a call of the service's connection came back, that Notify was handled.
+  roundTrip(QDBusConnection::sessionBus());
+  roundTrip(*desktop);
   QCoreApplication::processEvents();
   EXPECT_TRUE(service.calls.empty());
 }

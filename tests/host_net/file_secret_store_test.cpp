@@ -22,7 +22,10 @@ class FileSecretStoreTest : public ::testing::Test {
   }
   QString file() const { return QDir(folder()).filePath(QStringLiteral("secrets.json")); }
   std::optional<std::string> read(const std::string& key) {
-    return testing::runInLoop(store.read(key)).value_or(std::string("(not finished)"));
+    const auto read = testing::runInLoop(store.read(key));
+    if (!read) return "(not finished)";
+    if (!read->ok()) return "(no answer)";
+    return **read;
   }
   bool write(const std::string& key, const std::string& value) {
     return testing::runInLoop(store.write(key, value)).value_or(false);
@@ -60,8 +63,9 @@ TEST_F(FileSecretStoreTest, SecretsRoundTripInAPrivateFile) {
 
   // Another store on the same folder (another run of the program) sees them.
   FileSecretStore again(folder(), log);
-  EXPECT_EQ(testing::runInLoop(again.read("switch2_social_recovery")),
-            std::optional<std::string>("ABCDE-FGHJK-MNPQR-STUVW"));
+  const auto fromAgain = testing::runInLoop(again.read("switch2_social_recovery"));
+  ASSERT_TRUE(fromAgain && fromAgain->ok());
+  EXPECT_EQ(**fromAgain, std::optional<std::string>("ABCDE-FGHJK-MNPQR-STUVW"));
 
   ASSERT_TRUE(remove("switch2_social_auth"));
   EXPECT_TRUE(remove("switch2_social_auth"));  // already gone

@@ -24,8 +24,9 @@ class PrintingLogger final : public Logger {
   void log(std::string_view line) override { std::cout << "log: " << line << std::endl; }
 };
 
-std::string shown(const std::optional<std::string>& value) {
-  return value ? *value : "(absent)";
+std::string shown(const SecretRead& read) {
+  if (!read.ok()) return "(no answer)";
+  return read->value_or("(absent)");
 }
 
 Task<void> exercise(host::net::SystemSecretStore& store, host::net::KeychainSecretStore& direct,
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
   host::net::KeychainSecretStore direct(log, service);
   // Two calls at once, before the store is chosen: one chooses, the other waits for it.
   Task<bool> first = store.write("switch2_social_recovery", "ABCDE-FGHJK-MNPQR-STUVW");
-  Task<std::optional<std::string>> second = store.read("switch2_social_recovery");
+  Task<SecretRead> second = store.read("switch2_social_recovery");
   first.start();
   second.start();
   Task<void> task = exercise(store, direct, argv[3]);

@@ -267,7 +267,11 @@ TEST_F(QtUpdateChannelTest, PackageAddressesOutsideTheWebAreRefused) {
                                       [](const app::DownloadEvent&) {});
   task.start();
   ASSERT_TRUE(runUntilDone(task));
-  EXPECT_FALSE(task.result());
+  // Refused for its address, before anything is fetched (a fetched file:// reply would fail
+  // anyway, for want of an HTTP status).
+  const auto refused = task.result();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "update package address is not an https address");
   EXPECT_TRUE(installer.installed.empty());
 }
 

@@ -31,9 +31,9 @@ try {
   const page = await appPage(browser);
   await connectReady(page, "Trovik E2E", { width: 1280, height: 800 });
   const base = page.url().split("?")[0];
-  for (const [season, cls] of [
-    ["halloween", "hw"],
-    ["christmas", "xm"],
+  for (const [season, cls, mover] of [
+    ["halloween", "hw", "[data-bat]"],
+    ["christmas", "xm", "[data-flake]"],
   ]) {
     // `firstbat=0`: a bat takes off at once, so the screenshot shows one crossing.
     await page.goto(`${base}?season=${season}&firstbat=0`);
@@ -42,6 +42,9 @@ try {
     const has = await page.evaluate((c) => document.documentElement.classList.contains(c), cls);
     check(has, `${season}: the document carries "${cls}"`);
     check((await endless(page)) === 0, `${season}: no endless animation runs`);
+    // The checks below that nothing moves are worth something only if their selectors find
+    // what moves and what stands still.
+    check((await page.$$(mover)).length > 0, `${season}: ${mover} finds what moves`);
     await page.screenshot({ path: join(artifacts, `season-${season}.png`) });
     if (season === "christmas") {
       // A narrow window: the reindeer leaves the snow bank for the bar's hide toggle.
@@ -60,6 +63,7 @@ try {
     await page.waitForSelector('[data-testid="temperature"]', { timeout: LIMIT });
     await pause(500);
     const still = await decorations(page);
+    check(still !== "", `${season} with reduced motion: the still decorations are found`);
     await pause(2500);
     const moving = await page.$$("[data-bat], [data-flake]");
     check(

@@ -7,7 +7,14 @@ import fc from "fast-check";
 import type { Catalog, Table } from "../server/catalog.ts";
 import { RestError } from "../server/rest_error.ts";
 import { MAX_NESTING, parseReadQuery } from "../server/rest_query.ts";
-import { orderClause, pagingClause, Params, selectList, whereClause } from "../server/rest_sql.ts";
+import {
+  orderClause,
+  pagingClause,
+  Params,
+  qualified,
+  selectList,
+  whereClause,
+} from "../server/rest_sql.ts";
 
 const devices: Table = {
   name: "devices",
@@ -49,13 +56,43 @@ function build(params: URLSearchParams): string {
   const query = parseReadQuery(params);
   const p = new Params();
   const { list } = selectList(catalog, devices, "_t0", query.select);
-  return `select ${list} from public.devices as _t0${whereClause(devices, "_t0", query.filters, p)}${orderClause(devices, "_t0", query.order)}${pagingClause(query, p)}`;
+  return `select ${list} from ${qualified(devices)} as _t0${whereClause(devices, "_t0", query.filters, p)}${orderClause(devices, "_t0", query.order)}${pagingClause(query, p)}`;
+}
+
+// What the SQL builder writes itself: keywords, functions, its own table aliases, and
+// operators and punctuation. Every name from the request is a quoted identifier and every
+// value a $n parameter, so once those are taken out nothing else may remain.
+const SQL_WORDS = new Set(
+  (
+    "select from public as where and or not is null true false unknown like ilike any text " +
+    "order by asc desc nulls first last limit offset exists coalesce json_agg row_to_json json 1"
+  ).split(" "),
+);
+const GENERATED_ALIAS = /^_(t|e)\d+$|^_j$/;
+const SQL_PUNCTUATION = /^(\(|\)|,|\.|=|<>|<=|>=|<|>|::|@>|<@)$/;
+
+/** The parts of `sql` left after its quoted identifiers, parameters and '[]' literal. */
+function unquotedRest(sql: string): string[] {
+  const rest = sql
+    .replace(/"(?:[^"]|"")*"/g, " ")
+    .replace(/\$\d+/g, " ")
+    .replace(/'\[\]'/g, " ");
+  return rest.match(/[A-Za-z0-9_]+|::|<>|<=|>=|@>|<@|\S/g) ?? [];
+}
+
+function assertNoNameUnquoted(sql: string): void {
+  assert.ok(!sql.includes("\0"), "no NUL reaches SQL");
+  for (const token of unquotedRest(sql))
+    assert.ok(
+      SQL_WORDS.has(token) || GENERATED_ALIAS.test(token) || SQL_PUNCTUATION.test(token),
+      `"${token}" reaches SQL unquoted: ${sql}`,
+    );
 }
 
 function outcome(params: URLSearchParams): "sql" | "refused" {
   try {
     const sql = build(params);
-    assert.ok(!sql.includes("\0"), "no NUL reaches SQL");
+    assertNoNameUnquoted(sql);
     return "sql";
   } catch (e) {
     if (!(e instanceof RestError)) throw e;
@@ -157,6 +194,15 @@ test("or/and lists of any depth: up to the bound they parse, beyond it they are 
     ),
     { numRuns: 200, seed: 26 },
   );
+});
+
+test("the check of unquoted names catches a name the builder would leave bare", () => {
+  const sql = build(new URLSearchParams([["select", "nick:nickname,device_stats(total_cycles)"]]));
+  assertNoNameUnquoted(sql);
+  const bareAlias = sql.replace('"nick"', "nick");
+  assert.notEqual(bareAlias, sql);
+  assert.throws(() => assertNoNameUnquoted(bareAlias), /"nick" reaches SQL unquoted/);
+  assert.throws(() => assertNoNameUnquoted(sql.replace('"devices"', "devices")), /unquoted/);
 });
 
 test("the malformed inputs found by hand are refused as bad requests", () => {

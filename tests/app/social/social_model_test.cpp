@@ -152,6 +152,21 @@ TEST_F(SocialTest, ACodeTheSecretStoreRefusedIsNotMarkedAndTheUserIsTold) {
   EXPECT_EQ(error(), CODE_NOT_KEPT);
 }
 
+// A locked keyring (its unlock prompt cancelled) is not an absent code: "Show" says why, and
+// asking again reads again.
+TEST_F(SocialTest, AKeptCodeTheSecretStoreDoesNotAnswerForIsAnErrorTheUserSees) {
+  const std::string text = "The system's secret store didn't answer. Unlock it and try again.";
+  model.enter();
+  ASSERT_TRUE(call(CMD_SOCIAL_TURN_ON).ok());
+  secrets.refuseReads = true;
+  const CommandResult refused = call(CMD_SOCIAL_RECOVERY_CODE);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), text);
+  EXPECT_EQ(error(), text);
+  secrets.refuseReads = false;
+  EXPECT_EQ(*call(CMD_SOCIAL_RECOVERY_CODE), secrets.values.at(community::RECOVERY_SECRET_KEY));
+}
+
 TEST_F(SocialTest, ActionsRunBusyAndShowTheirFailureInTheErrorLine) {
   model.enter();
   backend.onSignUp = [](auto&, auto&) -> FakeBackend::R<community::AuthAnswer> {

@@ -12,13 +12,21 @@ export interface RecoveryCodeSectionProps {
 }
 
 // The stored recovery code, hidden until asked for. The page holds the code only while it
-// is shown; copying a hidden code fetches it for that one copy.
+// is shown; copying a hidden code fetches it for that one copy. A code the host could not
+// read (the secret store gave no answer) is refused, and the host's error line says why.
 export function RecoveryCodeSection({ host }: RecoveryCodeSectionProps) {
   const [shown, setShown] = useState<string | null>(null);
   const { copied, copy } = useCopied(host.copyText, SOCIAL_COPIED_MS);
   const show = () => void host.recoveryCode().then(setShown, () => undefined);
   const onCopy = async () => {
-    const code = shown ?? (await host.recoveryCode().catch(() => null));
+    let code = shown;
+    if (code === null) {
+      try {
+        code = await host.recoveryCode();
+      } catch {
+        return;
+      }
+    }
     const ok = code !== null && (await copy(code));
     if (!ok) host.reportError("Couldn't copy. Select it and copy by hand.");
   };

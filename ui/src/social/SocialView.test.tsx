@@ -325,6 +325,24 @@ describe("signed in", () => {
     expect(host.reportError).toHaveBeenCalledWith("Couldn't copy. Select it and copy by hand.");
   });
 
+  it("leaves the host's reason in place when the stored code could not be read", async () => {
+    const recoveryCode = vi.fn(() =>
+      Promise.reject(
+        new Error("The system's secret store didn't answer. Unlock it and try again."),
+      ),
+    );
+    const copyText = vi.fn(() => Promise.resolve());
+    const { host } = setup(profile, { recoveryCode, copyText });
+    await act(async () => fireEvent.click(button("Copy")));
+    await act(async () => fireEvent.click(button("Show")));
+    expect(recoveryCode).toHaveBeenCalledTimes(2);
+    expect(copyText).not.toHaveBeenCalled();
+    expect(host.reportError).not.toHaveBeenCalled();
+    expect(screen.getByRole("status", { name: /Your recovery code/ }).textContent).toBe(
+      "•••••-•••••-•••••-•••••",
+    );
+  });
+
   it("has no recovery code section without a stored code", () => {
     setup({ ...profile, hasRecoveryCode: false });
     expect(screen.queryByRole("heading", { name: "Recovery code" })).toBeNull();
