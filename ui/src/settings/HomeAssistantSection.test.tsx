@@ -159,6 +159,27 @@ describe("HomeAssistantSection", () => {
     expect(screen.queryByRole("switch", { name: "Let Home Assistant start sessions" })).toBeNull();
   });
 
+  it("the start switch, turned on before the first Save, keeps what is typed", async () => {
+    const { allowStart, view } = setup(OFF);
+    fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
+    type("Broker address", "broker.lan");
+    await act(async () => fireEvent.click(byRole("switch", "Let Home Assistant start sessions")));
+    expect(allowStart).toHaveBeenCalledWith(true);
+    view.rerender(
+      <HomeAssistantSection
+        saved={{ ...OFF, allowStart: true }}
+        onApply={vi.fn()}
+        onCheck={check}
+        onHostKind={hostKind}
+        onAllowStart={allowStart}
+      />,
+    );
+    expect(byRole("switch", "Let Home Assistant start sessions").getAttribute("aria-checked")).toBe(
+      "true",
+    );
+    expect(byRole("textbox", "Broker address")).toHaveProperty("value", "broker.lan");
+  });
+
   it("TLS is on for a public address, moves the port, and a password in clear is said", async () => {
     const { apply } = setup(OFF);
     fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));

@@ -56,8 +56,9 @@ export function HomeAssistantSection({
   const fields = useRef<{ host?: HTMLInputElement | null; port?: HTMLInputElement | null }>({});
   const ids = useId();
 
-  // A new stored state (first arrival or a Save) starts the draft over; status changes don't.
-  const savedKey = saved && JSON.stringify({ ...saved, status: null });
+  // A new stored state (first arrival or a Save) starts the draft over; status changes and the
+  // start switch, which applies at once beside the draft, don't.
+  const savedKey = saved && JSON.stringify({ ...saved, status: null, allowStart: null });
   useEffect(() => {
     if (saved) setDraft(draftFrom(saved));
   }, [savedKey]);
