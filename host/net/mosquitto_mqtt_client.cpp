@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -110,6 +111,14 @@ struct MosquittoMqttClient::Link {
   // Whether the outcome (refusal, failure or loss) was posted: once per connect().
   std::atomic<bool> reported = false;
   std::atomic<bool> accepted = false;
+  // QoS 1 messages the broker has not acknowledged yet: the disconnect waits for them, since
+  // closing the socket with its acknowledgements unread can reset the connection and lose them.
+  std::mutex acksMutex;
+  std::set<int> unacknowledged;  // message ids
+  bool allAcknowledged() {
+    const std::lock_guard lock(acksMutex);
+    return unacknowledged.empty();
+  }
   // MQTT 5 first; a broker that answers "unsupported protocol version" gets 3.1.1.
   std::atomic<int> protocol = MQTT_PROTOCOL_V5;
   std::atomic<bool> downgrade = false;
@@ -137,6 +146,13 @@ void connectCallback(mosquitto* /*handle*/, void* data, int code, int /*flags*/,
   }
   link->accepted = true;
   link->mailbox->post([linkId = link->id](MosquittoMqttClient& c) { c.onConnected(linkId); });
+}
+
+// Called when a QoS 1 message is acknowledged, and when a QoS 0 one is sent (not counted).
+void publishCallback(mosquitto* /*handle*/, void* data, int mid) {
+  auto* link = static_cast<MosquittoMqttClient::Link*>(data);
+  const std::lock_guard lock(link->acksMutex);
+  link->unacknowledged.erase(mid);
 }
 
 void messageCallback(mosquitto* /*handle*/, void* data, const mosquitto_message* message) {
@@ -170,17 +186,19 @@ int openSocket(MosquittoMqttClient::Link& link) {
 // last round ended.
 int runLoop(MosquittoMqttClient::Link& link) {
   bool disconnectSent = false;
-  Clock::time_point flushUntil{};
+  // Set once stopping is seen: how long acknowledgements and then the disconnect may take.
+  Clock::time_point flushUntil = Clock::time_point::max();
   for (;;) {
-    if (link.stopping && !disconnectSent) {
+    if (link.stopping && !disconnectSent && (link.allAcknowledged() || Clock::now() > flushUntil)) {
       const std::lock_guard lock(link.mutex);
       mosquitto_disconnect(link.handle);
       disconnectSent = true;
-      flushUntil = Clock::now() + FLUSH_LIMIT;
     }
-    const int rc = mosquitto_loop(link.handle, 1000, 1);
+    if (link.stopping && flushUntil == Clock::time_point::max())
+      flushUntil = Clock::now() + FLUSH_LIMIT;
+    const int rc = mosquitto_loop(link.handle, 100, 1);
     if (rc != MOSQ_ERR_SUCCESS) return rc;
-    if (disconnectSent && Clock::now() > flushUntil) return rc;
+    if (disconnectSent && Clock::now() > flushUntil + FLUSH_LIMIT) return rc;
   }
 }
 
@@ -265,6 +283,7 @@ void MosquittoMqttClient::connect(MqttConnectOptions options) {
   mosquitto_threaded_set(link->handle, true);
   mosquitto_connect_v5_callback_set(link->handle, connectCallback);
   mosquitto_message_callback_set(link->handle, messageCallback);
+  mosquitto_publish_callback_set(link->handle, publishCallback);
   if (!o.user.empty()) mosquitto_username_pw_set(link->handle, o.user.c_str(), o.password.c_str());
   // The system's certificate store; libmosquitto checks the certificate's host name.
   if (o.tls) mosquitto_int_option(link->handle, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
@@ -285,8 +304,14 @@ bool MosquittoMqttClient::publish(const std::string& topic, const std::string& p
   if (!connected_ || !link_) return false;
   const std::lock_guard lock(link_->mutex);
   if (link_->handle == nullptr) return false;
-  return mosquitto_publish(link_->handle, nullptr, topic.c_str(), static_cast<int>(payload.size()),
-                           payload.data(), qos, retain) == MOSQ_ERR_SUCCESS;
+  // Held across the call so the acknowledgement cannot be handled before the id is noted.
+  const std::lock_guard acks(link_->acksMutex);
+  int mid = 0;
+  if (mosquitto_publish(link_->handle, &mid, topic.c_str(), static_cast<int>(payload.size()),
+                        payload.data(), qos, retain) != MOSQ_ERR_SUCCESS)
+    return false;
+  if (qos > 0) link_->unacknowledged.insert(mid);
+  return true;
 }
 
 bool MosquittoMqttClient::subscribe(const std::string& topic, int qos, bool withRetained) {
@@ -317,8 +342,10 @@ void MosquittoMqttClient::endLink() {
   link_->stopping = true;
   {
     const std::lock_guard lock(link_->mutex);
-    // Wakes the worker's loop at once (libmosquitto signals its own loop on a new packet).
-    if (link_->handle != nullptr && link_->accepted) mosquitto_disconnect(link_->handle);
+    // Wakes the worker's loop at once (libmosquitto signals its own loop on a new packet);
+    // with acknowledgements outstanding the worker disconnects once they are in.
+    if (link_->handle != nullptr && link_->accepted && link_->allAcknowledged())
+      mosquitto_disconnect(link_->handle);
   }
   link_.reset();
 }
