@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "automation/automation_hub.h"
 #include "automation/status_snapshot.h"
@@ -42,6 +43,14 @@ Json numberJson(double value) {
   return Json(value);
 }
 
+// Home Assistant shows the target in the user's unit and converts the choice back, so a user
+// in °C sends fractional °F ("307.4"): the nearest whole °F in the target's range.
+int targetFahrenheit(double value) {
+  const double clamped = std::clamp(value, double{HomeAssistantBridge::MIN_TARGET_F},
+                                    double{HomeAssistantBridge::MAX_TARGET_F});
+  return static_cast<int>(std::lround(clamped));
+}
+
 struct Command {
   std::string action;
   Json args = Json::object();
@@ -58,7 +67,7 @@ std::optional<Command> parseCommand(const std::string& entity, const std::string
   if (entity == "target_temp" || entity == "brightness") {
     const std::optional<double> value = parseNumber(payload);
     if (!value) return std::nullopt;
-    return entity == "target_temp" ? withArg("set_temperature", "temp", numberJson(*value))
+    return entity == "target_temp" ? withArg("set_temperature", "temp", targetFahrenheit(*value))
                                    : withArg("set_brightness", "value", numberJson(*value));
   }
   if (entity == "profile") {
@@ -79,6 +88,34 @@ std::optional<Command> parseCommand(const std::string& entity, const std::string
   return std::nullopt;
 }
 
+// Eight hex digits from four random bytes.
+std::string hexOf(RandomSource& random) {
+  std::array<std::uint8_t, 4> bytes{};
+  random.fill(bytes);
+  std::string hex;
+  for (const std::uint8_t b : bytes) {
+    std::array<char, 3> digits{};
+    std::snprintf(digits.data(), digits.size(), "%02x", b);
+    hex += digits.data();
+  }
+  return hex;
+}
+
+// Every entity the device may announce: component and entity.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> ANNOUNCED{{
+    {"sensor", "temperature"},
+    {"sensor", "battery"},
+    {"binary_sensor", "charging"},
+    {"binary_sensor", "heating"},
+    {"number", "target_temp"},
+    {"number", "brightness"},
+    {"select", "heat_mode"},
+    {"select", "profile"},
+    {"select", "light_mode"},
+    {"switch", "session"},
+    {"button", "add_time"},
+}};
+
 bool isCommandEntity(std::string_view entity) {
   constexpr std::array<std::string_view, 7> ENTITIES{
       "target_temp", "brightness", "profile", "heat_mode", "light_mode", "session", "add_time"};
@@ -91,20 +128,14 @@ std::string homeAssistantNodeId(PreferenceStore& prefs, RandomSource& random) {
   if (std::optional<std::string> stored = prefs.get(HOME_ASSISTANT_NODE_KEY);
       stored && isNodeId(*stored))
     return *stored;
-  std::array<std::uint8_t, 4> bytes{};
-  random.fill(bytes);
-  std::string id = "trovik_";
-  for (const std::uint8_t b : bytes) {
-    std::array<char, 3> hex{};
-    std::snprintf(hex.data(), hex.size(), "%02x", b);
-    id += hex.data();
-  }
+  std::string id = "trovik_" + hexOf(random);
   prefs.set(HOME_ASSISTANT_NODE_KEY, id);
   return id;
 }
 
 HomeAssistantBridge::HomeAssistantBridge(Clock& clock, MqttClient& client, Logger& log,
-                                         AutomationHub& hub, HomeAssistantDevice device)
+                                         AutomationHub& hub, RandomSource& random,
+                                         HomeAssistantDevice device)
     : clock_(clock),
       client_(client),
       log_(log),
@@ -113,11 +144,10 @@ HomeAssistantBridge::HomeAssistantBridge(Clock& clock, MqttClient& client, Logge
       retryTimer_(clock),
       stateTimer_(clock) {
   if (!isNodeId(device_.nodeId)) device_.nodeId = "trovik";
+  clientId_ = "trovik-" + device_.nodeId + "-" + hexOf(random);
   client_.setHandlers({[this] { onConnected(); },
                        [this](const MqttError& error) { onDisconnected(error); },
-                       [this](const std::string& topic, const std::string& payload) {
-                         onMessage(topic, payload);
-                       }});
+                       [this](const MqttMessage& message) { onMessage(message); }});
 }
 
 HomeAssistantBridge::~HomeAssistantBridge() {
@@ -138,10 +168,18 @@ std::string HomeAssistantBridge::commandTopic(const std::string& entity) const {
   return "trovik/" + device_.nodeId + "/set/" + entity;
 }
 
+void HomeAssistantBridge::setStartAllowed(bool allowed) {
+  if (allowed == startAllowed_) return;
+  startAllowed_ = allowed;
+  if (connected_) publishConfigs();
+}
+
 void HomeAssistantBridge::configure(MqttBrokerSettings settings) {
   // The same settings again change nothing while they work; after a failure they are the
   // user's "try again" (the broker was started, the password fixed there) and connect at once.
   if (settings == settings_ && status_.state != HomeAssistantState::Failed) return;
+  // Turned off, the rig leaves Home Assistant instead of lingering there as unavailable.
+  if (!settings.enabled && connected_) removeConfigs();
   stop();
   settings_ = std::move(settings);
   if (!settings_.enabled) {
@@ -173,7 +211,8 @@ void HomeAssistantBridge::connectNow() {
   options.port = settings_.port;
   options.user = settings_.user;
   options.password = settings_.password;
-  options.clientId = "trovik-" + device_.nodeId;
+  options.tls = settings_.tls;
+  options.clientId = clientId_;
   options.will = MqttWill{availabilityTopic(), OFFLINE, true};
   client_.connect(std::move(options));
 }
@@ -184,8 +223,8 @@ void HomeAssistantBridge::onConnected() {
   connectedAtMs_ = clock_.nowMs();
   log_.log(std::string(LOG) + "connected to the broker");
   setStatus(HomeAssistantState::Connected, "");
-  client_.subscribe(commandTopic("+"), 1);
-  client_.subscribe(HOME_ASSISTANT_STATUS_TOPIC, 1);
+  client_.subscribe(commandTopic("+"), 1, false);
+  client_.subscribe(HOME_ASSISTANT_STATUS_TOPIC, 1, true);
   client_.publish(availabilityTopic(), ONLINE, 1, true);
   publishConfigs();
   publishState(true);
@@ -213,8 +252,10 @@ void HomeAssistantBridge::scheduleRetry() {
   nextRetry_ = std::min(nextRetry_ * 2, LONGEST_RETRY);
 }
 
-void HomeAssistantBridge::onMessage(const std::string& topic, const std::string& payload) {
+void HomeAssistantBridge::onMessage(const MqttMessage& message) {
   if (!connected_) return;
+  const std::string& topic = message.topic;
+  const std::string& payload = message.payload;
   if (topic == HOME_ASSISTANT_STATUS_TOPIC) {
     // Home Assistant (re)started: it forgot the device unless the configs come again.
     if (payload == ONLINE) {
@@ -230,6 +271,13 @@ void HomeAssistantBridge::onMessage(const std::string& topic, const std::string&
     log_.log(std::string(LOG) + "ignored a command for an unknown entity");
     return;
   }
+  // A retained command is one published some time ago: it would run again at every connect.
+  if (message.retained) {
+    if (retainedLogged_.insert(entity).second)
+      log_.log(std::string(LOG) + "ignored a command kept on the broker (retained) for " + entity +
+               "; clear it there");
+    return;
+  }
   runCommand(entity, payload);
 }
 
@@ -237,6 +285,11 @@ void HomeAssistantBridge::runCommand(const std::string& entity, const std::strin
   std::optional<Command> command = parseCommand(entity, payload);
   if (!command) {
     log_.log(std::string(LOG) + "ignored a malformed command for " + entity);
+    return;
+  }
+  if (command->action == "start" && !startAllowed_) {
+    log_.log(std::string(LOG) +
+             "refused to start a session: \"Let Home Assistant start sessions\" is off");
     return;
   }
   commandRun(std::move(command->action), std::move(command->args)).detach();
@@ -287,7 +340,7 @@ void HomeAssistantBridge::publishConfigs() {
   rigConnected["topic"] = stateTopic();
   rigConnected["value_template"] = "{{ 'online' if value_json.connected else 'offline' }}";
 
-  const auto publish = [&](const char* component, const char* entity, const char* name,
+  const auto publish = [&](std::string_view component, const char* entity, const char* name,
                            Json config) {
     config["name"] = name;
     config["unique_id"] = device_.nodeId + "_" + entity;
@@ -296,9 +349,7 @@ void HomeAssistantBridge::publishConfigs() {
     config["availability_mode"] = "all";
     if (!config.contains("state_topic") && std::string_view(component) != "button")
       config["state_topic"] = stateTopic();
-    const std::string topic = std::string(DISCOVERY_PREFIX) + "/" + component + "/" +
-                              device_.nodeId + "/" + entity + "/config";
-    client_.publish(topic, config.dump(), 1, true);
+    client_.publish(configTopic(component, entity), config.dump(), 1, true);
   };
   // A null member renders as "None", which every one of these platforms reads as unknown.
   const auto reading = [](const char* member) {
@@ -367,16 +418,34 @@ void HomeAssistantBridge::publishConfigs() {
   light["icon"] = "mdi:led-strip-variant";
   publish("select", "light_mode", "Light mode", std::move(light));
 
-  Json session = Json::object();
-  session["command_topic"] = commandTopic("session");
-  session["value_template"] = onOff("heating");
-  session["icon"] = "mdi:fire";
-  publish("switch", "session", "Session", std::move(session));
+  // Without the user's leave to start sessions there is no switch (an empty config removes
+  // one announced before); "Heating" still shows a session.
+  if (startAllowed_) {
+    Json session = Json::object();
+    session["command_topic"] = commandTopic("session");
+    session["value_template"] = onOff("heating");
+    session["icon"] = "mdi:fire";
+    publish("switch", "session", "Session", std::move(session));
+  } else {
+    client_.publish(configTopic("switch", "session"), "", 1, true);
+  }
 
   Json addTime = Json::object();
   addTime["command_topic"] = commandTopic("add_time");
   addTime["icon"] = "mdi:timer-plus-outline";
   publish("button", "add_time", "Add 10 s", std::move(addTime));
+}
+
+// An empty retained config removes the entity from Home Assistant and from the broker.
+void HomeAssistantBridge::removeConfigs() {
+  for (const auto& [component, entity] : ANNOUNCED)
+    client_.publish(configTopic(component, entity), "", 1, true);
+}
+
+std::string HomeAssistantBridge::configTopic(std::string_view component,
+                                             std::string_view entity) const {
+  return std::string(DISCOVERY_PREFIX) + "/" + std::string(component) + "/" + device_.nodeId + "/" +
+         std::string(entity) + "/config";
 }
 
 void HomeAssistantBridge::setStatus(HomeAssistantState state, std::string error) {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "core/clock.h"
 #include "core/host_commands.h"
@@ -24,6 +26,7 @@ struct MqttBrokerSettings {
   std::uint16_t port = 1883;
   std::string user;
   std::string password;  // never logged
+  bool tls = false;
   bool operator==(const MqttBrokerSettings&) const = default;
 };
 
@@ -54,6 +57,8 @@ std::string homeAssistantNodeId(PreferenceStore& prefs, RandomSource& random);
 // and whose commands run through the hub's command set as "Home Assistant". An availability
 // topic with a last will shows the device offline when the program goes. Off (no network
 // traffic at all) until configure() gets enabled settings; reconnects with backoff.
+// A command the broker kept (retained) never runs: it would run again at every connect.
+// Starting a session is the user's separate choice (setStartAllowed); stopping always works.
 class HomeAssistantBridge {
  public:
   static constexpr const char* DISCOVERY_PREFIX = "homeassistant";
@@ -63,20 +68,28 @@ class HomeAssistantBridge {
   static constexpr Duration LONGEST_RETRY{60000};
   // A connection that lasted this long starts the backoff over after it drops.
   static constexpr Duration STABLE_AFTER{60000};
+  static constexpr int MIN_TARGET_F = 300;
+  static constexpr int MAX_TARGET_F = 650;
 
   using StatusListener = std::function<void(const HomeAssistantStatus&)>;
 
+  // `random` gives the client id a suffix of its own for this start, so a copy of the
+  // configuration folder on another computer does not take over this one's connection.
   HomeAssistantBridge(Clock& clock, MqttClient& client, Logger& log, AutomationHub& hub,
-                      HomeAssistantDevice device);
+                      RandomSource& random, HomeAssistantDevice device);
   HomeAssistantBridge(const HomeAssistantBridge&) = delete;
   HomeAssistantBridge& operator=(const HomeAssistantBridge&) = delete;
   // Publishes "offline" and disconnects when connected.
   ~HomeAssistantBridge();
 
   // New settings: enabled ones (re)connect at once with the backoff started over; disabled
-  // ones publish "offline", disconnect and stop. The same settings again change nothing,
-  // except after a failure, when they try again at once.
+  // ones take the device out of Home Assistant (empty retained configs), publish "offline",
+  // disconnect and stop. The same settings again change nothing, except after a failure,
+  // when they try again at once.
   void configure(MqttBrokerSettings settings);
+  // Whether "ON" on the session switch starts a session; while not, the switch is not
+  // announced. Off until called.
+  void setStartAllowed(bool allowed);
   const HomeAssistantStatus& status() const { return status_; }
   Subscription onStatusChanged(StatusListener listener) {
     return statusListeners_.add(std::move(listener));
@@ -91,10 +104,12 @@ class HomeAssistantBridge {
   void connectNow();
   void onConnected();
   void onDisconnected(const MqttError& error);
-  void onMessage(const std::string& topic, const std::string& payload);
+  void onMessage(const MqttMessage& message);
   void scheduleRetry();
   void stop();
   void publishConfigs();
+  void removeConfigs();
+  std::string configTopic(std::string_view component, std::string_view entity) const;
   void publishState(bool forced);
   void checkStateEvery();
   void runCommand(const std::string& entity, const std::string& payload);
@@ -106,7 +121,11 @@ class HomeAssistantBridge {
   Logger& log_;
   AutomationHub& hub_;
   HomeAssistantDevice device_;
+  std::string clientId_;
   MqttBrokerSettings settings_;
+  bool startAllowed_ = false;
+  // The entities whose retained commands were logged, once each.
+  std::set<std::string> retainedLogged_;
   HomeAssistantStatus status_;
   ListenerList<void(const HomeAssistantStatus&)> statusListeners_;
   bool connected_ = false;

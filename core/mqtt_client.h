@@ -24,6 +24,19 @@ struct MqttConnectOptions {
   std::string clientId;
   std::optional<MqttWill> will;
   int keepAliveSeconds = 30;
+  // TLS against the system's certificate store, with the broker's host name checked.
+  bool tls = false;
+};
+
+// The largest packet this client takes from a broker that speaks MQTT 5 (which then drops
+// bigger ones instead of sending them): commands and Home Assistant's status are short.
+inline constexpr std::uint32_t MQTT_MAX_INCOMING_PACKET = 4096;
+
+struct MqttMessage {
+  std::string topic;
+  std::string payload;  // raw bytes: checked by the reader
+  // Sent because it was kept on the broker, not because someone published it just now.
+  bool retained = false;
 };
 
 // Why a connection attempt failed or an open connection ended.
@@ -48,12 +61,13 @@ struct MqttHandlers {
   // The attempt failed, or the open connection ended; once per connect(). Not called after
   // disconnect() or for an attempt that connect() replaced.
   std::function<void(const MqttError&)> onDisconnected;
-  // A message on a subscribed topic. The payload is raw bytes: checked by the reader.
-  std::function<void(const std::string& topic, const std::string& payload)> onMessage;
+  // A message on a subscribed topic.
+  std::function<void(const MqttMessage& message)> onMessage;
 };
 
-// A client of one MQTT broker (3.1.1). The host implements it on libmosquitto; tests use a
-// fake. It never reconnects by itself: its owner decides when to try again.
+// A client of one MQTT broker: MQTT 5 where the broker speaks it, else 3.1.1. The host
+// implements it on libmosquitto; tests use a fake. It never reconnects by itself: its owner
+// decides when to try again.
 class MqttClient {
  public:
   virtual ~MqttClient() = default;
@@ -64,7 +78,9 @@ class MqttClient {
   // Dropped (false) unless connected.
   virtual bool publish(const std::string& topic, const std::string& payload, int qos,
                        bool retain) = 0;
-  virtual bool subscribe(const std::string& topic, int qos) = 0;
+  // withRetained false asks an MQTT 5 broker not to send what it kept on the topic; a 3.1.1
+  // broker sends it anyway, marked retained.
+  virtual bool subscribe(const std::string& topic, int qos, bool withRetained) = 0;
   // Ends the connection cleanly (the broker does not send the will) once what was published
   // before has been handed to the socket. No handler is called for it.
   virtual void disconnect() = 0;

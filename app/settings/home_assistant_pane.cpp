@@ -19,13 +19,27 @@ const char* stateName(automation::HomeAssistantState state) {
   return "off";
 }
 
+const char* hostKindName(BrokerHostKind kind) {
+  switch (kind) {
+    case BrokerHostKind::Loopback:
+      return "loopback";
+    case BrokerHostKind::Private:
+      return "private";
+    case BrokerHostKind::Public:
+      return "public";
+  }
+  return "public";
+}
+
 }  // namespace
 
 HomeAssistantPane::HomeAssistantPane(PreferenceStore& prefs, SecretStore& secrets, Logger& log)
     : store_(prefs, secrets, log) {}
 
-void HomeAssistantPane::attach(Configure configure) {
+void HomeAssistantPane::attach(Configure configure, AllowStart allowStart) {
   configure_ = std::move(configure);
+  allowStart_ = std::move(allowStart);
+  if (allowStart_) allowStart_(store_.read().allowStart);
   // Off (the default) hands nothing over: the bridge stays off and sends nothing.
   if (store_.read().enabled) tasks_.spawn(handOver(++generation_, std::nullopt));
 }
@@ -53,6 +67,13 @@ Task<CommandResult> HomeAssistantPane::apply(BrokerSettingsChange change) {
   co_return toJson();
 }
 
+Json HomeAssistantPane::allowStart(bool allowed) {
+  store_.setAllowStart(allowed);
+  if (allowStart_) allowStart_(allowed);
+  if (changed_) changed_();
+  return toJson();
+}
+
 // The stored settings with the password just saved, or else the one in the secret store.
 Task<void> HomeAssistantPane::handOver(std::uint64_t generation,
                                        std::optional<std::string> password) {
@@ -62,7 +83,8 @@ Task<void> HomeAssistantPane::handOver(std::uint64_t generation,
                                           .host = stored.host,
                                           .port = static_cast<std::uint16_t>(stored.port),
                                           .user = stored.user,
-                                          .password = password.value_or("")};
+                                          .password = password.value_or(""),
+                                          .tls = stored.tls};
   if (stored.enabled && !password) {
     std::optional<std::string> saved = co_await store_.password();
     settings.password = saved.value_or("");
@@ -78,6 +100,8 @@ Json HomeAssistantPane::toJson() const {
           {"port", s.port},
           {"user", s.user},
           {"passwordSaved", s.passwordSaved},
+          {"tls", s.tls},
+          {"allowStart", s.allowStart},
           {"status",
            {{"state", stateName(status_.state)},
             {"error", status_.error.empty() ? Json(nullptr) : Json(status_.error)}}}};
@@ -97,6 +121,15 @@ void HomeAssistantPane::registerCommands(CommandTable& table) {
             [](Json args) -> Task<CommandResult> {
               co_return check(args["host"].get<std::string>(), args["port"].get<std::string>());
             });
+  table.add(
+      CMD_HOME_ASSISTANT_HOST_KIND, pageArgs(CMD_HOME_ASSISTANT_HOST_KIND),
+      [](Json args) -> Task<CommandResult> {
+        co_return Json{{"kind", hostKindName(brokerHostKind(args["host"].get<std::string>()))}};
+      });
+  table.add(CMD_HOME_ASSISTANT_ALLOW_START, pageArgs(CMD_HOME_ASSISTANT_ALLOW_START),
+            [this](Json args) -> Task<CommandResult> {
+              co_return allowStart(args["allowed"].get<bool>());
+            });
   table.add(CMD_HOME_ASSISTANT_GET_STATE, pageArgs(CMD_HOME_ASSISTANT_GET_STATE),
             [this](Json) -> Task<CommandResult> { co_return toJson(); });
   table.add(CMD_HOME_ASSISTANT_APPLY, pageArgs(CMD_HOME_ASSISTANT_APPLY),
@@ -110,7 +143,8 @@ void HomeAssistantPane::registerCommands(CommandTable& table) {
                   .user = args["user"].get<std::string>(),
                   .password = args["password"].is_null()
                                   ? std::nullopt
-                                  : std::optional(args["password"].get<std::string>())};
+                                  : std::optional(args["password"].get<std::string>()),
+                  .tls = args["tls"].get<bool>()};
               CommandResult result = co_await apply(std::move(change));
               co_return result;
             });

@@ -18,13 +18,15 @@ namespace trovik::app {
 class HomeAssistantPane {
  public:
   using Configure = std::function<void(automation::MqttBrokerSettings)>;
+  using AllowStart = std::function<void(bool)>;
 
   HomeAssistantPane(PreferenceStore& prefs, SecretStore& secrets, Logger& log);
   HomeAssistantPane(const HomeAssistantPane&) = delete;
   HomeAssistantPane& operator=(const HomeAssistantPane&) = delete;
 
-  // The bridge's configure(): the stored settings go to it now (when on) and at every Save.
-  void attach(Configure configure);
+  // The bridge's configure(): the stored settings go to it now (when on) and at every Save;
+  // and its setStartAllowed(): the stored choice now and at every change.
+  void attach(Configure configure, AllowStart allowStart);
   // Every change of the bridge's status.
   void statusChanged(const automation::HomeAssistantStatus& status);
   void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
@@ -32,10 +34,13 @@ class HomeAssistantPane {
   // A Save; fails with the sentence of a bad address or port, or when the secret store
   // refused the password (then nothing is stored).
   Task<CommandResult> apply(BrokerSettingsChange change);
-  // {enabled, host, port, user, passwordSaved, status: {state, error}}.
+  // "Let Home Assistant start sessions": stored and handed to the bridge at once.
+  Json allowStart(bool allowed);
+  // {enabled, host, port, user, passwordSaved, tls, allowStart, status: {state, error}}.
   Json toJson() const;
 
-  // "home_assistant_get_state" and "home_assistant_apply".
+  // "home_assistant_get_state", "home_assistant_check", "home_assistant_host_kind",
+  // "home_assistant_allow_start" and "home_assistant_apply".
   void registerCommands(CommandTable& table);
   static Json check(std::string_view host, std::string_view port);
 
@@ -44,6 +49,7 @@ class HomeAssistantPane {
 
   BrokerSettingsStore store_;
   Configure configure_;
+  AllowStart allowStart_;
   automation::HomeAssistantStatus status_;
   std::function<void()> changed_;
   // A Save or start-up that a newer one overtook while the secret store answered hands

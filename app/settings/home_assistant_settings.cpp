@@ -1,6 +1,7 @@
 #include "app/settings/home_assistant_settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace trovik::app {
@@ -58,7 +59,60 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
+std::string lowerCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The four numbers of a dotted IPv4 address; none for anything else.
+std::optional<std::array<int, 4>> ipv4Parts(std::string_view text) {
+  std::array<int, 4> parts{};
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::size_t dot = i + 1 < parts.size() ? text.find('.', start) : text.size();
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view part = text.substr(start, dot - start);
+    if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), isDigit))
+      return std::nullopt;
+    parts[i] = std::stoi(std::string(part));
+    if (parts[i] > 255) return std::nullopt;
+    start = dot + 1;
+  }
+  return parts;
+}
+
+BrokerHostKind ipv4Kind(const std::array<int, 4>& a) {
+  if (a[0] == 127) return BrokerHostKind::Loopback;
+  if (a[0] == 10 || (a[0] == 172 && a[1] >= 16 && a[1] <= 31) || (a[0] == 192 && a[1] == 168) ||
+      (a[0] == 169 && a[1] == 254))
+    return BrokerHostKind::Private;
+  return BrokerHostKind::Public;
+}
+
+BrokerHostKind ipv6Kind(std::string_view host) {
+  if (host == "::1") return BrokerHostKind::Loopback;
+  // An IPv4 address written as IPv6 ("::ffff:192.168.1.20").
+  if (host.starts_with("::ffff:")) {
+    if (const auto v4 = ipv4Parts(host.substr(7))) return ipv4Kind(*v4);
+  }
+  // fc00::/7 (unique local) and fe80::/10 (link-local).
+  if (host.starts_with("fc") || host.starts_with("fd") || host.starts_with("fe8") ||
+      host.starts_with("fe9") || host.starts_with("fea") || host.starts_with("feb"))
+    return host.find(':') == 4 ? BrokerHostKind::Private : BrokerHostKind::Public;
+  return BrokerHostKind::Public;
+}
+
 }  // namespace
+
+BrokerHostKind brokerHostKind(std::string_view text) {
+  const std::string host = lowerCase(trimmed(text));
+  if (isIpv6(host)) return ipv6Kind(host);
+  if (const auto v4 = ipv4Parts(host)) return ipv4Kind(*v4);
+  if (host == "localhost" || host.ends_with(".localhost")) return BrokerHostKind::Loopback;
+  if (host.ends_with(".local") || host.ends_with(".home.arpa")) return BrokerHostKind::Private;
+  return BrokerHostKind::Public;
+}
 
 std::optional<std::string> brokerHostProblem(std::string_view host) {
   host = trimmed(host);
@@ -94,6 +148,9 @@ BrokerSettings BrokerSettingsStore::read() const {
     s.port = parseBrokerPort(*stored).value_or(MQTT_DEFAULT_PORT);
   s.user = prefs_.get(MQTT_USER_KEY).value_or("");
   s.passwordSaved = prefs_.get(MQTT_PASSWORD_MARKER_KEY).has_value();
+  const std::optional<std::string> tls = prefs_.get(MQTT_TLS_KEY);
+  s.tls = tls == "1" || (tls != "0" && brokerTlsByDefault(s.host));
+  s.allowStart = prefs_.get(MQTT_ALLOW_START_KEY) == std::optional<std::string>("1");
   return s;
 }
 
@@ -125,7 +182,12 @@ Task<bool> BrokerSettingsStore::write(BrokerSettingsChange change) {
   prefs_.set(MQTT_HOST_KEY, trimmed(change.host));
   prefs_.set(MQTT_PORT_KEY, std::to_string(change.port));
   prefs_.set(MQTT_USER_KEY, change.user);
+  prefs_.set(MQTT_TLS_KEY, change.tls ? "1" : "0");
   co_return true;
+}
+
+void BrokerSettingsStore::setAllowStart(bool allowed) {
+  prefs_.set(MQTT_ALLOW_START_KEY, allowed ? "1" : "0");
 }
 
 }  // namespace trovik::app

@@ -19,6 +19,10 @@ inline constexpr const char* MQTT_PORT_KEY = "switch2_mqtt_port";
 inline constexpr const char* MQTT_USER_KEY = "switch2_mqtt_user";
 // Says a broker password is in the secret store; it holds "1", never the password.
 inline constexpr const char* MQTT_PASSWORD_MARKER_KEY = "switch2_mqtt_password_saved";
+// "1" or "0"; absent means the default for the stored address (brokerTlsByDefault).
+inline constexpr const char* MQTT_TLS_KEY = "switch2_mqtt_tls";
+// "1" lets Home Assistant start sessions; off (absent) by default.
+inline constexpr const char* MQTT_ALLOW_START_KEY = "switch2_mqtt_allow_start";
 // The secret store's key of the broker password.
 inline constexpr const char* MQTT_PASSWORD_SECRET_KEY = "mqtt-broker-password";
 
@@ -31,8 +35,22 @@ struct BrokerSettings {
   int port = MQTT_DEFAULT_PORT;
   std::string user;
   bool passwordSaved = false;
+  bool tls = false;
+  bool allowStart = false;
   bool operator==(const BrokerSettings&) const = default;
 };
+
+// Where a broker address points, as far as its text tells: this computer, the local network
+// (private IPv4 ranges, IPv6 unique-local and link-local, mDNS ".local" and ".home.arpa"
+// names) or anywhere else.
+enum class BrokerHostKind { Loopback, Private, Public };
+BrokerHostKind brokerHostKind(std::string_view host);
+// TLS is on by default for a broker beyond this computer and the local network (and off while
+// there is no address).
+inline bool brokerTlsByDefault(std::string_view host) {
+  return host.find_first_not_of(" \t\r\n") != std::string_view::npos &&
+         brokerHostKind(host) == BrokerHostKind::Public;
+}
 
 // The sentence that says what is wrong with a broker address or port; none when it is fine.
 // An address is a host name or an IPv4 or IPv6 address, without a scheme or a port.
@@ -49,6 +67,7 @@ struct BrokerSettingsChange {
   int port = MQTT_DEFAULT_PORT;
   std::string user;
   std::optional<std::string> password;
+  bool tls = false;
 };
 
 // The broker settings over the preference and secret stores.
@@ -65,6 +84,7 @@ class BrokerSettingsStore {
   // Stores a checked change. The password goes first: when the secret store refuses it,
   // nothing is stored and the answer is false.
   Task<bool> write(BrokerSettingsChange change);
+  void setAllowStart(bool allowed);
 
  private:
   PreferenceStore& prefs_;

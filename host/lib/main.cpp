@@ -174,15 +174,17 @@ int main(int argc, char* argv[]) {
   // store) reach it now and at every Save in Settings. Going out of scope at exit, it
   // publishes "offline" before it disconnects, and the client hands that to the socket.
   automation::HomeAssistantBridge homeAssistant(
-      clock, mqtt, log, model.hub(),
+      clock, mqtt, log, model.hub(), random,
       {automation::homeAssistantNodeId(prefs, random), host::VERSION});
   const Subscription homeAssistantStatus =
       homeAssistant.onStatusChanged([&model](const automation::HomeAssistantStatus& s) {
         model.homeAssistant().statusChanged(s);
       });
-  model.homeAssistant().attach([&homeAssistant](automation::MqttBrokerSettings settings) {
-    homeAssistant.configure(std::move(settings));
-  });
+  model.homeAssistant().attach(
+      [&homeAssistant](automation::MqttBrokerSettings settings) {
+        homeAssistant.configure(std::move(settings));
+      },
+      [&homeAssistant](bool allowed) { homeAssistant.setStartAllowed(allowed); });
 
   const std::vector<const char*> events = app::pageEvents();
   host::HostShell shell(commands, {events.begin(), events.end()});

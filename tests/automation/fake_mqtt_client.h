@@ -30,9 +30,10 @@ class FakeMqttClient final : public MqttClient {
     publications.push_back({topic, payload, qos, retain});
     return true;
   }
-  bool subscribe(const std::string& topic, int) override {
+  bool subscribe(const std::string& topic, int, bool withRetained) override {
     if (!connected) return false;
     subscriptions.push_back(topic);
+    if (!withRetained) withoutRetained.push_back(topic);
     return true;
   }
   void disconnect() override {
@@ -52,8 +53,8 @@ class FakeMqttClient final : public MqttClient {
     handlers.onDisconnected({kind, std::move(message)});
   }
   void drop() { fail(MqttErrorKind::Lost, "Lost the connection to the broker."); }
-  void deliver(const std::string& topic, const std::string& payload) {
-    handlers.onMessage(topic, payload);
+  void deliver(const std::string& topic, const std::string& payload, bool retained = false) {
+    handlers.onMessage({topic, payload, retained});
   }
 
   std::vector<Publication> published(const std::string& topic) const {
@@ -67,6 +68,8 @@ class FakeMqttClient final : public MqttClient {
   std::vector<MqttConnectOptions> connects;
   std::vector<Publication> publications;
   std::vector<std::string> subscriptions;
+  // The subscriptions that asked the broker not to send what it kept.
+  std::vector<std::string> withoutRetained;
   int disconnects = 0;
   bool connected = false;
   bool attempting = false;

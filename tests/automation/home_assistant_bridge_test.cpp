@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
@@ -283,9 +287,14 @@ class BridgeTest : public ::testing::Test {
   // The discovery configs published so far, by topic (the last of each).
   std::map<std::string, Json> configs() const {
     std::map<std::string, Json> out;
-    for (const auto& p : client.publications)
-      if (p.topic.starts_with("homeassistant/") && p.topic.ends_with("/config"))
+    for (const auto& p : client.publications) {
+      if (!p.topic.starts_with("homeassistant/") || !p.topic.ends_with("/config")) continue;
+      // An empty config takes the entity away.
+      if (p.payload.empty())
+        out.erase(p.topic);
+      else
         out[p.topic] = Json::parse(p.payload);
+    }
     return out;
   }
   std::size_t configCount() const {
@@ -310,7 +319,7 @@ class BridgeTest : public ::testing::Test {
   std::vector<std::string> notices;
   AutomationHub hub{clock, table, prefs, random, log, flags, context};
   testing::FakeMqttClient client;
-  HomeAssistantBridge bridge{clock, client, log, hub, {"trovik_0a0b0c0d", "1.4.0"}};
+  HomeAssistantBridge bridge{clock, client, log, hub, random, {"trovik_0a0b0c0d", "1.4.0"}};
 };
 
 TEST_F(BridgeTest, StaysOffWithoutTrafficUntilEnabled) {
@@ -335,7 +344,7 @@ TEST_F(BridgeTest, ConnectsWithTheSettingsAndALastWill) {
   EXPECT_EQ(o.port, 1884);
   EXPECT_EQ(o.user, "ha");
   EXPECT_EQ(o.password, "s3cret");
-  EXPECT_EQ(o.clientId, "trovik-trovik_0a0b0c0d");
+  EXPECT_TRUE(o.clientId.starts_with("trovik-trovik_0a0b0c0d-")) << o.clientId;
   ASSERT_TRUE(o.will.has_value());
   EXPECT_EQ(o.will->topic, "trovik/trovik_0a0b0c0d/availability");
   EXPECT_EQ(o.will->payload, "offline");
@@ -348,6 +357,8 @@ TEST_F(BridgeTest, ConnectsWithTheSettingsAndALastWill) {
   EXPECT_EQ(seen[1].state, HomeAssistantState::Connected);
   EXPECT_EQ(client.subscriptions,
             (std::vector<std::string>{"trovik/trovik_0a0b0c0d/set/+", "homeassistant/status"}));
+  EXPECT_EQ(client.withoutRetained, std::vector<std::string>{"trovik/trovik_0a0b0c0d/set/+"})
+      << "commands kept on the broker are not asked for";
   const auto online = client.published("trovik/trovik_0a0b0c0d/availability");
   ASSERT_EQ(online.size(), 1u);
   EXPECT_EQ(online[0].payload, "online");
@@ -357,6 +368,7 @@ TEST_F(BridgeTest, ConnectsWithTheSettingsAndALastWill) {
 }
 
 TEST_F(BridgeTest, DiscoveryConfigsFollowHomeAssistantsSchema) {
+  bridge.setStartAllowed(true);
   connect();
   const std::map<std::string, Json> all = configs();
   const std::set<std::string> expected{
@@ -381,6 +393,7 @@ TEST_F(BridgeTest, DiscoveryConfigsFollowHomeAssistantsSchema) {
   for (const auto& p : client.publications) {
     if (!p.topic.starts_with("homeassistant/")) continue;
     EXPECT_TRUE(p.retain) << p.topic;
+    ASSERT_FALSE(p.payload.empty()) << p.topic;
     std::smatch m;
     ASSERT_TRUE(std::regex_match(p.topic, m, topicShape)) << p.topic;
     const Json config = Json::parse(p.payload);
@@ -485,6 +498,7 @@ TEST_F(BridgeTest, CommandsRunThroughTheCommandSet) {
       {"light_mode", lightName.c_str(), false, lightCall.c_str(), lightNotice.c_str()},
       {"brightness", "55", false, "setBrightness(55)", "Home Assistant set brightness to 55%"},
   };
+  bridge.setStartAllowed(true);
   connect();
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(std::string(c.entity) + " " + c.payload);
@@ -654,6 +668,150 @@ TEST_F(BridgeTest, AnEmptyAddressIsAnErrorWithoutTraffic) {
   EXPECT_EQ(bridge.status().error, "Enter the broker's address.");
   clock.advance(5min);
   EXPECT_TRUE(client.connects.empty());
+}
+
+// A copy of the configuration folder on another computer has the same node id; its client id
+// must differ, or the broker would throw one program off whenever the other connects.
+TEST_F(BridgeTest, TheClientIdIsNewAtEveryStart) {
+  testing::FixedRandom otherRandom(0x40);
+  testing::FakeMqttClient otherClient;
+  HomeAssistantBridge other{clock, otherClient, log, hub, otherRandom, {"trovik_0a0b0c0d", "1"}};
+  bridge.configure(BROKER);
+  other.configure(BROKER);
+  ASSERT_EQ(client.connects.size(), 1u);
+  ASSERT_EQ(otherClient.connects.size(), 1u);
+  const std::regex shape("trovik-trovik_0a0b0c0d-[0-9a-f]{8}");
+  EXPECT_TRUE(std::regex_match(client.connects[0].clientId, shape)) << client.connects[0].clientId;
+  EXPECT_TRUE(std::regex_match(otherClient.connects[0].clientId, shape));
+  EXPECT_NE(client.connects[0].clientId, otherClient.connects[0].clientId);
+  client.drop();
+  clock.advance(1s);
+  ASSERT_EQ(client.connects.size(), 2u);
+  EXPECT_EQ(client.connects[1].clientId, client.connects[0].clientId) << "kept while it runs";
+}
+
+// A command kept on the broker (retained) would run at every connect: after a restart of the
+// program, a reconnect, a Save or a broker restart. It never runs, and is logged once.
+TEST_F(BridgeTest, RetainedCommandsNeverRun) {
+  bridge.setStartAllowed(true);
+  connect();
+  const std::string retainedLine =
+      "[Home Assistant] ignored a command kept on the broker (retained) for session; clear it "
+      "there";
+  client.deliver(bridge.commandTopic("session"), "ON", true);
+  client.deliver(bridge.commandTopic("target_temp"), "500", true);
+  EXPECT_TRUE(context.rig.calls.empty());
+  EXPECT_TRUE(log.contains(retainedLine));
+
+  clock.advance(2min);
+  client.drop();
+  clock.advance(1s);
+  client.accept();
+  client.deliver(bridge.commandTopic("session"), "ON", true);
+  EXPECT_TRUE(context.rig.calls.empty()) << "nor after a reconnect";
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), retainedLine), 1);
+
+  client.deliver(bridge.commandTopic("session"), "ON");
+  EXPECT_EQ(context.rig.calls, std::vector<std::string>{"startHeat()"}) << "one published now runs";
+}
+
+// Starting a session from Home Assistant is the user's choice, off until made; stopping one
+// always works.
+TEST_F(BridgeTest, StartingASessionNeedsTheUsersLeave) {
+  const std::string switchTopic = "homeassistant/switch/trovik_0a0b0c0d/session/config";
+  connect();
+  EXPECT_FALSE(configs().contains(switchTopic)) << "no session switch is announced";
+  const auto removals = client.published(switchTopic);
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_EQ(removals[0].payload, "") << "one announced before is taken away";
+  EXPECT_TRUE(removals[0].retain);
+
+  client.deliver(bridge.commandTopic("session"), "ON");
+  EXPECT_TRUE(context.rig.calls.empty());
+  EXPECT_TRUE(
+      log.contains("[Home Assistant] refused to start a session: \"Let Home Assistant "
+                   "start sessions\" is off"));
+  context.rigState.heating = true;
+  client.deliver(bridge.commandTopic("session"), "OFF");
+  EXPECT_EQ(context.rig.calls, std::vector<std::string>{"stopHeat()"});
+
+  context.rig.calls.clear();
+  context.rigState.heating = false;
+  bridge.setStartAllowed(true);
+  ASSERT_TRUE(configs().contains(switchTopic)) << "announced at once";
+  EXPECT_EQ(configs().at(switchTopic)["command_topic"], bridge.commandTopic("session"));
+  client.deliver(bridge.commandTopic("session"), "ON");
+  EXPECT_EQ(context.rig.calls, std::vector<std::string>{"startHeat()"});
+
+  bridge.setStartAllowed(false);
+  EXPECT_FALSE(configs().contains(switchTopic)) << "taken away at once";
+}
+
+// Turned off in Settings, the rig leaves Home Assistant: every entity's config is emptied
+// before the device goes offline.
+TEST_F(BridgeTest, TurningOffTakesTheDeviceOutOfHomeAssistant) {
+  bridge.setStartAllowed(true);
+  connect();
+  const std::size_t before = client.publications.size();
+  MqttBrokerSettings off = BROKER;
+  off.enabled = false;
+  bridge.configure(off);
+  std::vector<testing::FakeMqttClient::Publication> after(client.publications.begin() + before,
+                                                          client.publications.end());
+  ASSERT_EQ(after.size(), 12u);
+  std::set<std::string> emptied;
+  for (std::size_t i = 0; i + 1 < after.size(); ++i) {
+    EXPECT_EQ(after[i].payload, "") << after[i].topic;
+    EXPECT_TRUE(after[i].retain);
+    emptied.insert(after[i].topic);
+  }
+  std::set<std::string> announced;
+  for (const auto& p : client.publications)
+    if (p.topic.ends_with("/config")) announced.insert(p.topic);
+  EXPECT_EQ(emptied, announced);
+  EXPECT_EQ(after.back().topic, bridge.availabilityTopic());
+  EXPECT_EQ(after.back().payload, "offline");
+  EXPECT_TRUE(configs().empty());
+}
+
+// Python's repr of a float, as Home Assistant writes a number's command: integral values as
+// integers ("302"), others in their shortest form ("307.40000000000003").
+std::string homeAssistantPayload(double value) {
+  if (value == std::floor(value)) return std::to_string(static_cast<long long>(value));
+  std::array<char, 32> text{};
+  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value);
+  return std::string(text.data(), end);
+}
+
+// Home Assistant shows the target in °C to a user who works in °C and converts the chosen
+// value back with °F = °C × 1.8 + 32: every value it can send runs as the nearest whole °F.
+TEST_F(BridgeTest, ATargetChosenInCelsiusRunsAsTheNearestWholeFahrenheit) {
+  std::vector<std::pair<std::string, int>> rows;
+  // The box: every whole °C in the target's range (149 °C to 343 °C).
+  for (int c = 149; c <= 343; ++c)
+    rows.emplace_back(homeAssistantPayload(c * 1.8 + 32.0), (9 * c + 160 + 2) / 5);
+  // The slider: Home Assistant's minimum in °C (300 °F) and steps of 5 from there, and its
+  // maximum (650 °F).
+  const double minC = (300.0 - 32.0) / 1.8;
+  for (int k = 0; minC + 5.0 * k < 343.4; ++k)
+    rows.emplace_back(homeAssistantPayload((minC + 5.0 * k) * 1.8 + 32.0), 300 + 9 * k);
+  rows.emplace_back(homeAssistantPayload(((650.0 - 32.0) / 1.8) * 1.8 + 32.0), 650);
+  // Out of range: the nearest end.
+  rows.insert(rows.end(), {{"299.99999999999994", 300},
+                           {"250", 300},
+                           {"-40", 300},
+                           {"650.4", 650},
+                           {"1000", 650},
+                           {"1e300", 650}});
+  connect();
+  for (const auto& [payload, expected] : rows) {
+    SCOPED_TRACE(payload);
+    context.rig.calls.clear();
+    client.deliver(bridge.commandTopic("target_temp"), payload);
+    EXPECT_EQ(context.rig.calls,
+              std::vector<std::string>{"setTemperature(" + std::to_string(expected) + ")"});
+  }
+  EXPECT_FALSE(log.contains("refused")) << log.lines.back();
 }
 
 TEST(HomeAssistantNodeId, IsMadeOnceAndKept) {

@@ -1,7 +1,11 @@
 // Home Assistant through MQTT, end to end: Debian's broker on a free loopback port that takes
 // only the user in its password file; the program pointed at it through Settings by role and
-// accessible name; the discovery configs and state read, and a command published, with the
-// broker's own clients; a broker restart; a wrong password's sentence in Settings.
+// accessible name; the discovery configs and state read, and commands published, with the
+// broker's own clients; a retained "ON" that never starts a session, at the first connect or
+// after a broker restart; "Let Home Assistant start sessions" off and on; a wrong password's
+// sentence in Settings; a broker that speaks TLS only, with the certificate the test run made
+// (E2E_TLS_CERT and E2E_TLS_KEY; the program trusts it through SSL_CERT_FILE); and the device
+// leaving Home Assistant when the switch goes off.
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { randomBytes } from "node:crypto";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -42,9 +46,9 @@ const accepts = (port) =>
     socket.once("error", () => resolve(false));
   });
 
-// The broker with persistence off, so a restart forgets what was retained: configs seen after
-// it were published again.
-export async function startBroker() {
+// The broker keeps what is retained across a restart (saved when it stops), as a broker
+// installed for Home Assistant does. With `tls` ({cert, key}) it speaks TLS only.
+export async function startBroker({ tls = null } = {}) {
   const dir = mkdtempSync(join(tmpdir(), "trovik-mqtt-"));
   const port = await freePort();
   const user = "homeassistant";
@@ -55,9 +59,11 @@ export async function startBroker() {
     conf,
     [
       `listener ${port} 127.0.0.1`,
+      ...(tls ? [`certfile ${tls.cert}`, `keyfile ${tls.key}`] : []),
       "allow_anonymous false",
       `password_file ${join(dir, "passwd")}`,
-      "persistence false",
+      "persistence true",
+      `persistence_location ${dir}/`,
       // Run as root, the broker would change to its own account, which cannot read this folder.
       `user ${userInfo().username}`,
       "",
@@ -69,6 +75,7 @@ export async function startBroker() {
     port,
     user,
     password,
+    tls,
     async start() {
       process = spawn(program, ["-c", conf], { stdio: "ignore" });
       await until("the broker to listen", () => accepts(port));
@@ -90,14 +97,47 @@ export async function startBroker() {
 
 const clientArgs = (broker) => [
   "-h",
-  "127.0.0.1",
+  broker.tls ? "localhost" : "127.0.0.1",
   "-p",
   String(broker.port),
   "-u",
   broker.user,
   "-P",
   broker.password,
+  ...(broker.tls ? ["--cafile", broker.tls.cert] : []),
 ];
+
+const publish = (broker, topic, payload, { retain = false } = {}) =>
+  execFileSync("mosquitto_pub", [
+    ...clientArgs(broker),
+    "-q",
+    "1",
+    "-t",
+    topic,
+    ...(payload === "" ? ["-n"] : ["-m", payload]),
+    ...(retain ? ["-r"] : []),
+  ]);
+
+// rig-sim's log of frames: a B9 with the heat flag starts a session.
+const startFrames = (simLog, mark) =>
+  receivedFrames(simLog, mark).filter((f) => f[0] === "B9" && f[10] === "AA");
+
+// A target command as Home Assistant sends it, and rig-sim receiving its frame: whatever
+// reached the command topics before it has been handled by then.
+async function roundTrip(broker, commandTopic, simLog, temp) {
+  const hex = (n) =>
+    n
+      .toString(16)
+      .toUpperCase()
+      .padStart(4, "0")
+      .replace(/(..)(..)/, "$1 $2");
+  const frame = `${hex(temp)} ${hex(Math.floor(((temp - 32) * 5) / 9))}`;
+  const mark = simLogLength(simLog);
+  publish(broker, commandTopic, String(temp));
+  await until(`rig-sim receiving the ${temp} °F frame`, async () =>
+    receivedFrames(simLog, mark).some((f) => f[0] === "B3" && f.slice(3, 7).join(" ") === frame),
+  );
+}
 
 // Messages on `filter` as {topic, payload}: at most `count`, for at most `seconds`.
 function subscribe(broker, filter, { count, seconds, retainedOnly = false }) {
@@ -158,13 +198,38 @@ async function save(page) {
   await clickButton(page, "Save and connect");
 }
 
-// Settings → "Home Assistant (MQTT)" turned on and saved against the broker, first with a wrong
-// password, then the right one; screenshots of the rows in every layout mode.
-async function connectThroughSettings(page, broker, artifacts) {
+async function openSettings(page) {
   await clickButton(page, "Settings");
   await byRole(page, "button", "Close settings");
   await pause(500); // a bottom sheet slides up for 0.24 s
+}
+
+async function closeSettings(page) {
+  await page.keyboard.press("Escape");
+  await page.waitForSelector('::-p-aria([name="Close settings"][role="button"])', {
+    hidden: true,
+    timeout: LIMIT,
+  });
+}
+
+const isOn = async (page, name) =>
+  (await (await byRole(page, "switch", name)).evaluate((e) => e.getAttribute("aria-checked"))) ===
+  "true";
+
+// Sets a switch of the section and waits until the host has it.
+async function setSwitch(page, name, on) {
+  if ((await isOn(page, name)) !== on) await press(await byRole(page, "switch", name));
+  await until(`"${name}" ${on ? "on" : "off"}`, async () => (await isOn(page, name)) === on);
+}
+
+// Settings → "Home Assistant (MQTT)" turned on, with "Let Home Assistant start sessions", and
+// saved against the broker, first with a wrong password, then the right one; screenshots of
+// the rows in every layout mode.
+async function connectThroughSettings(page, broker, artifacts) {
+  await openSettings(page);
   await press(await byRole(page, "switch", "Show this rig in Home Assistant"));
+  check(!(await isOn(page, START_SWITCH)), `"${START_SWITCH}" is off by default`);
+  await setSwitch(page, START_SWITCH, true);
 
   await typeInto(page, "Broker address", "mqtt://127.0.0.1");
   await save(page);
@@ -172,6 +237,7 @@ async function connectThroughSettings(page, broker, artifacts) {
   check(true, "an address with a scheme is refused with its sentence, at the box");
 
   await typeInto(page, "Broker address", "127.0.0.1");
+  check(!(await isOn(page, "Use TLS")), "no TLS by default for a loopback broker");
   await typeInto(page, "Port", String(broker.port));
   await typeInto(page, "User name", broker.user);
   const password = await page.waitForSelector("::-p-aria(Password)", { timeout: LIMIT });
@@ -201,11 +267,95 @@ async function connectThroughSettings(page, broker, artifacts) {
   await layoutScreenshots(page, artifacts, "settings-home-assistant", () =>
     section.evaluate((e) => e.scrollIntoView({ block: "start" })),
   );
-  await page.keyboard.press("Escape");
-  await page.waitForSelector('::-p-aria([name="Close settings"][role="button"])', {
-    hidden: true,
-    timeout: LIMIT,
+  await closeSettings(page);
+}
+
+const START_SWITCH = "Let Home Assistant start sessions";
+const sessionConfigTopic = (node) => `homeassistant/switch/${node}/session/config`;
+
+// Whether the broker keeps a session switch for the device.
+async function sessionAnnounced(broker, node) {
+  const kept = await subscribe(broker, sessionConfigTopic(node), {
+    count: 1,
+    seconds: 1,
+    retainedOnly: true,
   });
+  return kept.some(({ payload }) => payload !== "");
+}
+
+// "Let Home Assistant start sessions" off: no session switch, and "ON" starts nothing; on: the
+// switch is back and "ON" starts a session, which "OFF" stops.
+async function startSwitchSteps(page, broker, { node, sessionTopic, targetTopic, simLog }) {
+  await openSettings(page);
+  await setSwitch(page, START_SWITCH, false);
+  await closeSettings(page);
+  await until("the session switch gone from Home Assistant", async () =>
+    !(await sessionAnnounced(broker, node)) ? true : undefined,
+  );
+  check(true, "with starting off, the session switch is not announced");
+  let mark = simLogLength(simLog);
+  publish(broker, sessionTopic, "ON");
+  await roundTrip(broker, targetTopic, simLog, 430);
+  check(startFrames(simLog, mark).length === 0, "with starting off, ON starts no session");
+
+  await openSettings(page);
+  await setSwitch(page, START_SWITCH, true);
+  await closeSettings(page);
+  await until("the session switch announced", async () =>
+    (await sessionAnnounced(broker, node)) ? true : undefined,
+  );
+  mark = simLogLength(simLog);
+  publish(broker, sessionTopic, "ON");
+  await until("rig-sim receiving a B9 with the heat flag", async () =>
+    startFrames(simLog, mark).length > 0 ? true : undefined,
+  );
+  await hasText(page, "Home Assistant started a session");
+  check(true, "with starting on, ON starts a session");
+  publish(broker, sessionTopic, "OFF");
+  await hasText(page, "Home Assistant stopped the session");
+  check(true, "OFF stops it");
+}
+
+// A broker that speaks TLS only, with the certificate this run made: Settings pointed at it by
+// name with "Use TLS" on; then Home Assistant switched off, which takes the device away.
+async function tlsSteps(page, prefsPath) {
+  const tls = { cert: process.env.E2E_TLS_CERT, key: process.env.E2E_TLS_KEY };
+  check(tls.cert && tls.key, "the run made a TLS certificate");
+  const broker = await startBroker({ tls });
+  try {
+    await openSettings(page);
+    await typeInto(page, "Broker address", "localhost");
+    await setSwitch(page, "Use TLS", true);
+    await typeInto(page, "Port", String(broker.port));
+    await typeInto(page, "User name", broker.user);
+    const password = await page.waitForSelector("::-p-aria(Password)", { timeout: LIMIT });
+    await password.type(broker.password);
+    await save(page);
+    await until("Connected over TLS", async () => (await statusLine(page)) === "Connected");
+    check(true, 'over TLS to "localhost" with the test certificate Settings shows "Connected"');
+    check(JSON.parse(readFileSync(prefsPath, "utf8")).switch2_mqtt_tls === "1", "TLS is stored");
+    checkConfigs(await retainedConfigs(broker));
+    check(true, "the discovery configs arrived over TLS");
+
+    await press(await byRole(page, "switch", "Show this rig in Home Assistant"));
+    await until("Home Assistant off", async () =>
+      !(await page.$('::-p-aria([name="Broker address"])')) ? true : undefined,
+    );
+    await closeSettings(page);
+    const left = await until("the device gone from the broker", async () => {
+      const kept = (await retainedConfigs(broker)).filter(({ payload }) => payload !== "");
+      return kept.length === 0 ? true : undefined;
+    });
+    check(left, "switched off, every discovery config is gone from the broker");
+    const availability = await subscribe(broker, "trovik/+/availability", {
+      count: 1,
+      seconds: 2,
+      retainedOnly: true,
+    });
+    check(availability[0]?.payload === "offline", "and the device is offline");
+  } finally {
+    await broker.close();
+  }
 }
 
 // The whole Home Assistant check against the connected rig "Trovik E2E". `prefsPath` is the
@@ -213,6 +363,14 @@ async function connectThroughSettings(page, broker, artifacts) {
 export async function homeAssistantSteps(page, { artifacts, simLog, prefsPath }) {
   const broker = await startBroker();
   try {
+    const node = JSON.parse(readFileSync(prefsPath, "utf8")).home_assistant_node_id;
+    check(/^trovik_[0-9a-f]{8}$/.test(node ?? ""), "the program has its node id");
+    const sessionTopic = `trovik/${node}/set/session`;
+    // An "ON" kept on the broker before the program ever connects, as an automation that
+    // publishes with retain leaves it.
+    publish(broker, sessionTopic, "ON", { retain: true });
+    const mark = simLogLength(simLog);
+
     await connectThroughSettings(page, broker, artifacts);
     check(
       !readFileSync(prefsPath, "utf8").includes(broker.password),
@@ -230,13 +388,7 @@ export async function homeAssistantSteps(page, { artifacts, simLog, prefsPath })
     // the state topic the new target.
     const states = subscribe(broker, stateTopic, { count: 20, seconds: 6 });
     await pause(300); // the subscription reaches the broker
-    const mark = simLogLength(simLog);
-    execFileSync("mosquitto_pub", [...clientArgs(broker), "-t", commandTopic, "-m", "420"]);
-    await until("rig-sim receiving the 420 °F frame", async () =>
-      receivedFrames(simLog, mark).some(
-        (f) => f[0] === "B3" && f.slice(3, 7).join(" ") === "01 A4 00 D7",
-      ),
-    );
+    await roundTrip(broker, commandTopic, simLog, 420);
     check(true, "the rig got B3 … 01 A4 00 D7 (420 °F, 215 °C)");
     await hasText(page, "Home Assistant set to 420°F");
     check(true, 'the window shows "Home Assistant set to 420°F"');
@@ -245,17 +397,34 @@ export async function homeAssistantSteps(page, { artifacts, simLog, prefsPath })
       published.some((s) => s.target_temp === 420),
       "the state topic carries target_temp 420",
     );
+    check(startFrames(simLog, mark).length === 0, "the retained ON started no session");
 
-    // The broker restarts empty: the program connects again and announces itself again.
+    // The broker restarts, still keeping the ON (but not the configs, cleared here first): the
+    // program connects again, announces itself again, and still starts nothing.
+    for (const { topic } of configs) publish(broker, topic, "", { retain: true });
     await broker.stop();
     await broker.start();
     const again = await until("the configs after the broker's restart", async () => {
-      const found = await retainedConfigs(broker);
+      const found = (await retainedConfigs(broker)).filter(({ payload }) => payload !== "");
       return found.length === CONFIG_COUNT ? found : undefined;
     });
     checkConfigs(again);
     check(true, "after the broker's restart the configs are published again");
+    await roundTrip(broker, commandTopic, simLog, 425);
+    check(
+      startFrames(simLog, mark).length === 0,
+      "the retained ON started no session after the restart",
+    );
+    publish(broker, sessionTopic, "", { retain: true });
+
+    await startSwitchSteps(page, broker, {
+      node,
+      sessionTopic,
+      targetTopic: commandTopic,
+      simLog,
+    });
   } finally {
     await broker.close();
   }
+  await tlsSteps(page, prefsPath);
 }

@@ -84,17 +84,21 @@ TEST(BrokerSettingsStore, StoredValuesReadByTheirRulesAndOffByDefault) {
 struct HomeAssistantPaneTest : ::testing::Test {
   AppModelFixture f;
   std::vector<MqttBrokerSettings> handed;
+  std::vector<bool> allowed_;
 
   HomeAssistantPane& pane() { return f.model.homeAssistant(); }
   void attach() {
-    pane().attach([this](MqttBrokerSettings s) { handed.push_back(std::move(s)); });
+    pane().attach([this](MqttBrokerSettings s) { handed.push_back(std::move(s)); },
+                  [this](bool allowed) { allowed_.push_back(allowed); });
   }
-  CommandResult save(Json password, bool enabled = true, std::string host = "192.168.1.20") {
+  CommandResult save(Json password, bool enabled = true, std::string host = "192.168.1.20",
+                     bool tls = false) {
     return f.callNow(CMD_HOME_ASSISTANT_APPLY, {{"enabled", enabled},
                                                 {"host", host},
                                                 {"port", 1884},
                                                 {"user", "ha"},
-                                                {"password", password}});
+                                                {"password", password},
+                                                {"tls", tls}});
   }
 };
 
@@ -119,6 +123,8 @@ TEST_F(HomeAssistantPaneTest, SaveStoresOnThisComputerKeepsThePasswordSecretAndH
                           {"port", 1884},
                           {"user", "ha"},
                           {"passwordSaved", true},
+                          {"tls", false},
+                          {"allowStart", false},
                           {"status", {{"state", "off"}, {"error", nullptr}}}}));
   ASSERT_FALSE(f.payloadsOf(EVENT_HOME_ASSISTANT_STATE).empty());
   EXPECT_EQ(f.payloadsOf(EVENT_HOME_ASSISTANT_STATE).back(), *saved);
@@ -150,7 +156,8 @@ TEST_F(HomeAssistantPaneTest, RefusalsStoreNothingAndHandNothingOver) {
                                                                      {"host", "broker"},
                                                                      {"port", 4294967297LL},
                                                                      {"user", ""},
-                                                                     {"password", nullptr}});
+                                                                     {"password", nullptr},
+                                                                     {"tls", false}});
   ASSERT_FALSE(badPort.ok());
   EXPECT_EQ(badPort.error(), "The port is a whole number from 1 to 65535.");
   f.secrets.refuse = true;
@@ -179,7 +186,87 @@ TEST_F(HomeAssistantPaneTest, AtStartStoredSettingsGoToTheBridgeWithTheSavedPass
   f.secrets.values[MQTT_PASSWORD_SECRET_KEY] = "kept";
   attach();
   ASSERT_EQ(handed.size(), 1u);
-  EXPECT_EQ(handed[0], (MqttBrokerSettings{true, "broker.lan", 1883, "ha", "kept"}));
+  EXPECT_EQ(handed[0], (MqttBrokerSettings{true, "broker.lan", 1883, "ha", "kept", true}))
+      << "TLS by default: a .lan name is not known to stay on the local network";
+}
+
+TEST(BrokerSettingsCheck, WhereAnAddressPointsDecidesTlsByDefault) {
+  using enum BrokerHostKind;
+  const std::pair<const char*, BrokerHostKind> rows[] = {
+      {"localhost", Loopback},
+      {" LocalHost ", Loopback},
+      {"127.0.0.1", Loopback},
+      {"127.8.9.10", Loopback},
+      {"::1", Loopback},
+      {"mqtt.localhost", Loopback},
+      {"10.0.0.2", Private},
+      {"172.16.0.1", Private},
+      {"172.31.255.255", Private},
+      {"192.168.1.20", Private},
+      {"169.254.3.4", Private},
+      {"fd00::1", Private},
+      {"fe80::1", Private},
+      {"::ffff:192.168.1.20", Private},
+      {"homeassistant.local", Private},
+      {"broker.home.arpa", Private},
+      {"172.32.0.1", Public},
+      {"8.8.8.8", Public},
+      {"192.169.1.1", Public},
+      {"2001:db8::1", Public},
+      {"fc::1", Public},
+      {"::ffff:8.8.8.8", Public},
+      {"broker.example.com", Public},
+      {"homeassistant", Public},
+      {"192.168.1.300", Public},
+      {"local", Public},
+  };
+  for (const auto& [host, kind] : rows) {
+    EXPECT_EQ(brokerHostKind(host), kind) << host;
+    EXPECT_EQ(brokerTlsByDefault(host), kind == Public) << host;
+  }
+}
+
+TEST_F(HomeAssistantPaneTest, TlsIsOnByDefaultBeyondTheLocalNetworkAndAsStoredOtherwise) {
+  f.prefs.values = {{MQTT_ENABLED_KEY, "1"}, {MQTT_HOST_KEY, "mqtt.example.com"}};
+  attach();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_TRUE(handed[0].tls) << "a public broker, nothing stored";
+  EXPECT_EQ((*f.callNow(CMD_HOME_ASSISTANT_GET_STATE))["tls"], true);
+
+  ASSERT_TRUE(save("pw", true, "mqtt.example.com", false).ok());
+  EXPECT_EQ(f.prefs.values[MQTT_TLS_KEY], "0");
+  EXPECT_FALSE(handed.back().tls) << "the user turned it off";
+  ASSERT_TRUE(save("pw", true, "192.168.1.20", true).ok());
+  EXPECT_TRUE(handed.back().tls) << "and on for a private address";
+
+  f.prefs.values.erase(MQTT_TLS_KEY);
+  EXPECT_EQ((*f.callNow(CMD_HOME_ASSISTANT_GET_STATE))["tls"], false)
+      << "a private address, nothing stored";
+  const Json kinds[] = {*f.callNow(CMD_HOME_ASSISTANT_HOST_KIND, {{"host", "127.0.0.1"}}),
+                        *f.callNow(CMD_HOME_ASSISTANT_HOST_KIND, {{"host", "10.1.2.3"}}),
+                        *f.callNow(CMD_HOME_ASSISTANT_HOST_KIND, {{"host", "mqtt.example.com"}})};
+  EXPECT_EQ(kinds[0], (Json{{"kind", "loopback"}}));
+  EXPECT_EQ(kinds[1], (Json{{"kind", "private"}}));
+  EXPECT_EQ(kinds[2], (Json{{"kind", "public"}}));
+}
+
+// "Let Home Assistant start sessions": off unless stored on, handed to the bridge at start and
+// at once when changed, without a Save.
+TEST_F(HomeAssistantPaneTest, LettingHomeAssistantStartSessionsIsOffUntilTurnedOn) {
+  attach();
+  EXPECT_EQ(allowed_, std::vector<bool>{false});
+  const CommandResult on = f.callNow(CMD_HOME_ASSISTANT_ALLOW_START, {{"allowed", true}});
+  ASSERT_TRUE(on.ok()) << on.error();
+  EXPECT_EQ((*on)["allowStart"], true);
+  EXPECT_EQ(f.prefs.values[MQTT_ALLOW_START_KEY], "1");
+  EXPECT_EQ(allowed_, (std::vector<bool>{false, true}));
+  EXPECT_EQ(f.payloadsOf(EVENT_HOME_ASSISTANT_STATE).back()["allowStart"], true);
+  EXPECT_TRUE(handed.empty()) << "the broker connection is left alone";
+
+  HomeAssistantPane again(f.prefs, f.secrets, f.log);
+  std::vector<bool> seen;
+  again.attach([](MqttBrokerSettings) {}, [&](bool a) { seen.push_back(a); });
+  EXPECT_EQ(seen, std::vector<bool>{true}) << "kept for the next start";
 }
 
 TEST_F(HomeAssistantPaneTest, OffAtStartNeverAsksTheSecretStore) {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { HomeAssistantState } from "../contract/homeAssistant";
+import type { BrokerHostKind, HomeAssistantState } from "../contract/homeAssistant";
 import { HomeAssistantSection } from "./HomeAssistantSection";
 
 afterEach(cleanup);
@@ -12,6 +12,8 @@ const OFF: HomeAssistantState = {
   port: 1883,
   user: "",
   passwordSaved: false,
+  tls: false,
+  allowStart: false,
   status: { state: "off", error: null },
 };
 
@@ -24,14 +26,33 @@ const check = (host: string, port: string) =>
     ...(port === "99999" ? { port: PORT } : {}),
   });
 
+// The host's answer for where an address points, as these cases need it.
+const hostKind = (host: string): Promise<BrokerHostKind> =>
+  Promise.resolve(
+    host === "127.0.0.1"
+      ? "loopback"
+      : /^(192\.168\.|broker\.lan$)/.test(host)
+        ? "private"
+        : "public",
+  );
+
 function setup(
   saved: HomeAssistantState,
   apply = vi.fn((args: { password: string | null }) =>
     Promise.resolve({ ...saved, passwordSaved: saved.passwordSaved || !!args.password }),
   ),
+  allowStart = vi.fn((allowed: boolean) => Promise.resolve({ ...saved, allowStart: allowed })),
 ) {
-  const view = render(<HomeAssistantSection saved={saved} onApply={apply} onCheck={check} />);
-  return { apply, view };
+  const view = render(
+    <HomeAssistantSection
+      saved={saved}
+      onApply={apply}
+      onCheck={check}
+      onHostKind={hostKind}
+      onAllowStart={allowStart}
+    />,
+  );
+  return { apply, allowStart, view };
 }
 
 const byRole = (role: string, name: string) => screen.getByRole(role, { name });
@@ -84,6 +105,7 @@ describe("HomeAssistantSection", () => {
       port: 1883,
       user: "ha",
       password: "pw",
+      tls: false,
     });
     expect(screen.getByRole("alert").textContent).toBe("The secret store is locked.");
   });
@@ -120,6 +142,66 @@ describe("HomeAssistantSection", () => {
       port: 1883,
       user: "",
       password: null,
+      tls: false,
     });
+  });
+
+  it("starting sessions from Home Assistant is a switch of its own, applied at once", async () => {
+    const saved: HomeAssistantState = { ...OFF, enabled: true, host: "broker.lan" };
+    const { allowStart, apply } = setup(saved);
+    const start = byRole("switch", "Let Home Assistant start sessions");
+    expect(start.getAttribute("aria-checked")).toBe("false");
+    await act(async () => fireEvent.click(start));
+    expect(allowStart).toHaveBeenCalledWith(true);
+    expect(apply).not.toHaveBeenCalled();
+    cleanup();
+    setup(OFF);
+    expect(screen.queryByRole("switch", { name: "Let Home Assistant start sessions" })).toBeNull();
+  });
+
+  it("the start switch, turned on before the first Save, keeps what is typed", async () => {
+    const { allowStart, view } = setup(OFF);
+    fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
+    type("Broker address", "broker.lan");
+    await act(async () => fireEvent.click(byRole("switch", "Let Home Assistant start sessions")));
+    expect(allowStart).toHaveBeenCalledWith(true);
+    view.rerender(
+      <HomeAssistantSection
+        saved={{ ...OFF, allowStart: true }}
+        onApply={vi.fn()}
+        onCheck={check}
+        onHostKind={hostKind}
+        onAllowStart={allowStart}
+      />,
+    );
+    expect(byRole("switch", "Let Home Assistant start sessions").getAttribute("aria-checked")).toBe(
+      "true",
+    );
+    expect(byRole("textbox", "Broker address")).toHaveProperty("value", "broker.lan");
+  });
+
+  it("TLS is on for a public address, moves the port, and a password in clear is said", async () => {
+    const { apply } = setup(OFF);
+    fireEvent.click(byRole("switch", "Show this rig in Home Assistant"));
+    const tls = () => byRole("switch", "Use TLS").getAttribute("aria-checked");
+    await act(async () => type("Broker address", "192.168.1.20"));
+    expect(tls()).toBe("false");
+    await act(async () => type("Broker address", "mqtt.example.com"));
+    expect(tls()).toBe("true");
+    fireEvent.change(screen.getByLabelText("Password"), { target: { value: "pw" } });
+    const warning = /the password crosses the network in clear/;
+    expect(screen.queryByText(warning)).toBeNull();
+
+    fireEvent.click(byRole("switch", "Use TLS"));
+    expect(tls()).toBe("false");
+    expect(screen.getByText(warning)).toBeTruthy();
+    await act(async () => type("Broker address", "127.0.0.1"));
+    expect(screen.queryByText(warning)).toBeNull();
+    expect(tls()).toBe("false");
+
+    fireEvent.click(byRole("switch", "Use TLS"));
+    expect(byRole("textbox", "Port")).toHaveProperty("value", "8883");
+    await act(async () => fireEvent.click(byRole("button", "Save and connect")));
+    expect(apply).toHaveBeenLastCalledWith(expect.objectContaining({ tls: true, port: 8883 }));
   });
 });

@@ -1,10 +1,13 @@
 import { useEffect, useId, useRef, useState, type FormEvent, type ReactNode } from "react";
-import type { HomeAssistantState } from "../contract/homeAssistant";
+import type { BrokerHostKind, HomeAssistantState } from "../contract/homeAssistant";
 import {
   applyArgs,
+  clearTextWarning,
   draftFrom,
   passwordNote,
+  portForTls,
   statusText,
+  tlsShown,
   switchedOffArgs,
   type ApplyArgs,
   type DraftProblems,
@@ -17,6 +20,8 @@ import styles from "./HomeAssistantSection.module.css";
 
 const SECTION_TITLE = "Home Assistant (MQTT)";
 const SWITCH_LABEL = "Show this rig in Home Assistant";
+const START_LABEL = "Let Home Assistant start sessions";
+const TLS_LABEL = "Use TLS";
 
 export interface HomeAssistantSectionProps {
   /** What the host stored, with the bridge's connection; null until it arrives. */
@@ -26,26 +31,53 @@ export interface HomeAssistantSectionProps {
   onApply: (args: ApplyArgs) => Promise<HomeAssistantState>;
   /** The host's check of the address and the port as typed. */
   onCheck: (host: string, port: string) => Promise<DraftProblems>;
+  /** Where the address as typed points. */
+  onHostKind: (host: string) => Promise<BrokerHostKind>;
+  /** Stores "Let Home Assistant start sessions" and hands it to the bridge at once. */
+  onAllowStart: (allowed: boolean) => Promise<HomeAssistantState>;
 }
 
-// Settings → "Home Assistant (MQTT)": the switch, and with it on the broker's address, port,
-// user and password, a Save and the connection's state. Switching off takes effect at once;
-// switching on waits for the Save, which checks address and port first.
-export function HomeAssistantSection({ saved, onApply, onCheck }: HomeAssistantSectionProps) {
+// Settings → "Home Assistant (MQTT)": the switch, and with it on whether Home Assistant may
+// start sessions, the broker's address, port, user, password and TLS, a Save and the
+// connection's state. Switching off takes effect at once, as does the start switch; switching
+// on waits for the Save, which checks address and port first.
+export function HomeAssistantSection({
+  saved,
+  onApply,
+  onCheck,
+  onHostKind,
+  onAllowStart,
+}: HomeAssistantSectionProps) {
   const [draft, setDraft] = useState<HomeAssistantDraft | null>(saved && draftFrom(saved));
   const [problems, setProblems] = useState<DraftProblems>({});
   const [refusal, setRefusal] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
+  const [kind, setKind] = useState<{ host: string; kind: BrokerHostKind } | null>(null);
   const fields = useRef<{ host?: HTMLInputElement | null; port?: HTMLInputElement | null }>({});
   const ids = useId();
 
-  // A new stored state (first arrival or a Save) starts the draft over; status changes don't.
-  const savedKey = saved && JSON.stringify({ ...saved, status: null });
+  // A new stored state (first arrival or a Save) starts the draft over; status changes and the
+  // start switch, which applies at once beside the draft, don't.
+  const savedKey = saved && JSON.stringify({ ...saved, status: null, allowStart: null });
   useEffect(() => {
     if (saved) setDraft(draftFrom(saved));
   }, [savedKey]);
 
+  // Where the address as typed points, asked of the host at each change.
+  const host = draft?.host.trim() ?? "";
+  useEffect(() => {
+    let current = true;
+    onHostKind(host).then(
+      (k) => current && setKind({ host, kind: k }),
+      () => undefined,
+    );
+    return () => void (current = false);
+  }, [host]);
+
   if (!saved || !draft) return null;
+  const hostKind = kind?.host === host ? kind.kind : null;
+  const tls = tlsShown(draft, saved, hostKind);
+  const warning = clearTextWarning(draft, saved, tls, hostKind);
   const change = (part: Partial<HomeAssistantDraft>) => setDraft({ ...draft, ...part });
 
   const apply = (args: ApplyArgs) => {
@@ -70,6 +102,10 @@ export function HomeAssistantSection({ saved, onApply, onCheck }: HomeAssistantS
     setRefusal(null);
     if (!on && saved.enabled) apply(switchedOffArgs(saved));
   };
+  const allowStart = (on: boolean) => {
+    setRefusal(null);
+    onAllowStart(on).catch((e: Error) => setRefusal(e.message));
+  };
   const submit = (e: FormEvent) => {
     e.preventDefault();
     onCheck(draft.host, draft.port).then(
@@ -77,7 +113,7 @@ export function HomeAssistantSection({ saved, onApply, onCheck }: HomeAssistantS
         setProblems(found);
         if (found.host) fields.current.host?.focus();
         else if (found.port) fields.current.port?.focus();
-        else apply(applyArgs(draft));
+        else apply(applyArgs(draft, tls));
       },
       (e: Error) => setRefusal(e.message),
     );
@@ -90,6 +126,14 @@ export function HomeAssistantSection({ saved, onApply, onCheck }: HomeAssistantS
       <SettingsRow label={SWITCH_LABEL} note="Through an MQTT broker, with discovery">
         <Switch checked={draft.enabled} label={SWITCH_LABEL} onChange={toggle} />
       </SettingsRow>
+      {draft.enabled && (
+        <SettingsRow
+          label={START_LABEL}
+          note="Off: Home Assistant can stop a session, not start one"
+        >
+          <Switch checked={saved.allowStart} label={START_LABEL} onChange={allowStart} />
+        </SettingsRow>
+      )}
       {draft.enabled && (
         <form className={styles.form} onSubmit={submit} noValidate aria-label="MQTT broker">
           <div className={styles.fields}>
@@ -154,6 +198,17 @@ export function HomeAssistantSection({ saved, onApply, onCheck }: HomeAssistantS
               }
             />
           </div>
+          <div className={styles.tlsLine}>
+            <span className={styles.label} aria-hidden="true">
+              {TLS_LABEL}
+            </span>
+            <Switch
+              checked={tls}
+              label={TLS_LABEL}
+              onChange={(on) => change({ tls: on, port: portForTls(draft.port, on) })}
+            />
+          </div>
+          {warning && <p className={styles.warning}>{warning}</p>}
           <div className={styles.saveLine}>
             <p
               className={`${styles.status} ${failed ? styles.failed : ""} ${

@@ -1,5 +1,5 @@
 import type { AppSettings } from "../contract/contract";
-import type { HomeAssistantState } from "../contract/homeAssistant";
+import type { BrokerHostKind, HomeAssistantState } from "../contract/homeAssistant";
 import { invoke } from "../host/bridge";
 import { shallowEqual, usePage } from "../host/store";
 import { HomeAssistantSection } from "./HomeAssistantSection";
@@ -62,6 +62,12 @@ export function SettingsPanel({
         saved={homeAssistant}
         onApply={(args) => invoke<HomeAssistantState>("home_assistant_apply", { ...args })}
         onCheck={(host, port) => invoke<DraftProblems>("home_assistant_check", { host, port })}
+        onHostKind={(host) =>
+          invoke<{ kind: BrokerHostKind }>("home_assistant_host_kind", { host }).then((r) => r.kind)
+        }
+        onAllowStart={(allowed) =>
+          invoke<HomeAssistantState>("home_assistant_allow_start", { allowed })
+        }
       />
     </SettingsSheet>
   );

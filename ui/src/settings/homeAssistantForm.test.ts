@@ -2,10 +2,13 @@ import { describe, expect, it } from "vitest";
 import type { HomeAssistantState } from "../contract/homeAssistant";
 import {
   applyArgs,
+  clearTextWarning,
   draftFrom,
   passwordNote,
+  portForTls,
   statusText,
   switchedOffArgs,
+  tlsShown,
 } from "./homeAssistantForm";
 
 const SAVED: HomeAssistantState = {
@@ -14,6 +17,8 @@ const SAVED: HomeAssistantState = {
   port: 1883,
   user: "ha",
   passwordSaved: true,
+  tls: false,
+  allowStart: false,
   status: { state: "connected", error: null },
 };
 
@@ -24,12 +29,13 @@ describe("the Save", () => {
     ["replaces it with a typed one, cleared or not", "new", true, "new"],
   ])("%s", (_, password, clearPassword, sent) => {
     const draft = { ...draftFrom(SAVED), host: " broker.lan ", port: "8883" };
-    expect(applyArgs({ ...draft, password, clearPassword })).toEqual({
+    expect(applyArgs({ ...draft, password, clearPassword }, true)).toEqual({
       enabled: true,
       host: "broker.lan",
       port: 8883,
       user: "ha",
       password: sent,
+      tls: true,
     });
   });
 
@@ -40,7 +46,42 @@ describe("the Save", () => {
       port: 1883,
       user: "ha",
       password: null,
+      tls: false,
     });
+  });
+});
+
+describe("TLS", () => {
+  it.each([
+    ["the user's choice wins", "mqtt.example.com", false, "public", false],
+    ["the stored one for the stored address", "192.168.1.20", null, "public", true],
+    ["on for a new public address", "mqtt.example.com", null, "public", true],
+    ["off for a new private address", "10.0.0.2", null, "private", false],
+    ["off while the host has not said", "mqtt.example.com", null, null, false],
+  ] as const)("%s", (_, host, tls, kind, shown) => {
+    const saved = { ...SAVED, tls: true };
+    expect(tlsShown({ ...draftFrom(saved), host, tls }, saved, kind)).toBe(shown);
+  });
+
+  it.each([
+    ["1883", true, "8883"],
+    ["8883", false, "1883"],
+    ["1884", true, "1884"],
+    ["8883", true, "8883"],
+  ])("port %s with TLS %s reads %s", (port, tls, moved) => {
+    expect(portForTls(port, tls)).toBe(moved);
+  });
+
+  it.each([
+    ["a saved password to a private address", true, "", false, "private", true],
+    ["a typed password to a public address", false, "pw", false, "public", true],
+    ["loopback never leaves the computer", true, "", false, "loopback", false],
+    ["with TLS", true, "pw", true, "public", false],
+    ["no password", false, "", false, "public", false],
+  ] as const)("warns of %s: %s", (_, passwordSaved, password, tls, kind, warned) => {
+    const saved = { ...SAVED, passwordSaved };
+    const draft = { ...draftFrom(saved), password };
+    expect(clearTextWarning(draft, saved, tls, kind) !== null).toBe(warned);
   });
 });
 
