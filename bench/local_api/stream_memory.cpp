@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   StderrLogger log;
   local::ServerOptions options;
   options.port = 0;
-  options.maxStreams = streams;
+  options.maxStreams = streams + 16;  // and the warm-up streams
   local::LocalControlServer server(
       options, [](const std::string&, const Json&) {}, log);
   server.start();
