@@ -93,10 +93,13 @@ void SingleInstance::listen() {
 void SingleInstance::serve(QLocalSocket* peer) {
   peer->setParent(this);
   connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-  QTimer::singleShot(PEER_LIMIT_MS, peer, [peer] {
+  auto* limit = new QTimer(peer);  // owned by the peer, and gone with it
+  limit->setSingleShot(true);
+  connect(limit, &QTimer::timeout, peer, [peer] {
     peer->abort();
     peer->deleteLater();
   });
+  limit->start(PEER_LIMIT_MS);
   connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
     if (!peer->canReadLine()) {
       if (peer->bytesAvailable() > LINE_LIMIT) peer->abort();
