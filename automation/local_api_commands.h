@@ -12,6 +12,9 @@ inline constexpr const char* CMD_CONFIGURE = "local_configure";
 inline constexpr const char* CMD_PUBLISH_STATE = "local_publish_state";
 inline constexpr const char* CMD_CALL_COUNT = "local_call_count";
 inline constexpr const char* CMD_COMMAND_RESULT = "local_command_result";
+// {listening: boolean, portInUse: boolean}: whether the server listens, or another program
+// holds its port.
+inline constexpr const char* CMD_SERVER_STATUS = "local_server_status";
 inline constexpr const char* EVENT_COMMAND = "local:command";
 
 inline std::vector<ArgSpec> configureArgs() {

@@ -174,7 +174,22 @@ Task<void> RemotePaneModel::countLocal(int run) {
     localCalls_ = count->get<std::uint64_t>();
     notifyChanged();
   }
+  co_await checkLocalPort(run);
+  if (run != localRun_) co_return;
   localTimer_.start(LOCAL_COUNT_EVERY, [this, run] { tasks_.spawn(countLocal(run)); });
+}
+
+// Whether another program holds the local API's port, asked with each count; a failed or
+// unreadable answer keeps what was shown.
+Task<void> RemotePaneModel::checkLocalPort(int run) {
+  Json none = Json::object();
+  CommandResult status = co_await d_.host.invoke(local_api::CMD_SERVER_STATUS, std::move(none));
+  if (run != localRun_ || !status.ok() || !status->is_object()) co_return;
+  const auto taken = status->find("portInUse");
+  if (taken == status->end() || !taken->is_boolean() || taken->get<bool>() == localPortTaken_)
+    co_return;
+  localPortTaken_ = taken->get<bool>();
+  notifyChanged();
 }
 
 // Keys and commands; a failure shows in the error line and the lists keep what they had.
@@ -293,6 +308,7 @@ Json RemotePaneModel::toJson() const {
   j["fresh"] = fresh_ ? Json({{"name", fresh_->first}, {"key", fresh_->second}}) : Json();
   j["apiBase"] = apiBase_ ? Json(*apiBase_) : Json();
   j["localAddress"] = LOCAL_STATE_ADDRESS;
+  j["localProblem"] = localPortTaken_ ? Json(LOCAL_PORT_TAKEN) : Json();
   // The same token the local bridge hands the server; made here when not made yet.
   j["localToken"] = local_ ? Json(automation::getLocalToken(d_.prefs, d_.random)) : Json();
   return j;

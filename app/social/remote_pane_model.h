@@ -16,12 +16,15 @@ namespace trovik::app {
 
 inline constexpr const char* REMOTE_ACK_KEY = "switch2_remote_ack";
 inline constexpr const char* LOCAL_STATE_ADDRESS = "http://127.0.0.1:8787/state";
+// Shown where the local API is, while another program holds its port.
+inline constexpr const char* LOCAL_PORT_TAKEN =
+    "Another program is using 127.0.0.1:8787; the local API is off until it is free.";
 inline constexpr int REMOTE_KEY_LIMIT = 10;
 inline constexpr std::size_t REMOTE_KEY_NAME_MAX = 40;
 
 struct RemotePaneDeps {
   Clock& clock;
-  HostCommands& host;  // local_call_count
+  HostCommands& host;  // local_call_count, local_server_status
   PreferenceStore& prefs;
   RandomSource& random;  // the local API token, made when first shown
   automation::AutomationFlags& flags;
@@ -62,6 +65,7 @@ class RemotePaneModel {
   Task<void> load();
   Task<void> countCloud(int run);
   Task<void> countLocal(int run);
+  Task<void> checkLocalPort(int run);
   void restartCloudCount();
   void restartLocalCount();
   void onFlags();
@@ -84,6 +88,7 @@ class RemotePaneModel {
   int localRun_ = 0;
   std::optional<std::int64_t> cloudCalls_;
   std::uint64_t localCalls_ = 0;
+  bool localPortTaken_ = false;
   Json keys_ = Json::array();
   Json activity_ = Json::array();
   bool loading_ = true;

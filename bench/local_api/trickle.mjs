@@ -7,7 +7,7 @@ import net from "node:net";
 const [port, clients = 300, every = 3000, again = 1000] = process.argv
   .slice(2)
   .map(Number);
-const head = `GET /state HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ${"s".repeat(200)}\r\n\r\n`;
+const head = `GET /state HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX-Slow: ${"s".repeat(200)}\r\n\r\n`;
 let closed = 0;
 
 function client() {

@@ -16,6 +16,7 @@ source "$root/tests/e2e/launch.sh"
 e2e_start_display
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Bench Rig"
 mkdir -p "$E2E_WORK/home"
+mkdir -p -m 700 "$E2E_WORK/run"
 # shellcheck disable=SC2046
 env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(e2e_env) \
   node "$root/bench/startup/measure.mjs" "$E2E_BIN" "$rounds"

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/extras/tipping_commands.h"
 #include "app/extras/tipping_flow.h"
@@ -32,6 +33,7 @@
 #include "host/lib/quiet_logging.h"
 #include "host/lib/quit_signals.h"
 #include "host/lib/release_at_exit.h"
+#include "host/lib/single_instance.h"
 #include "host/lib/software_rendering.h"
 #include "host/lib/startup_failure.h"
 #include "host/lib/system_commands.h"
@@ -82,6 +84,27 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
+// One copy per user. A later start asks the running copy to bring its window to the front
+// and ends before it touches the rig, the local API's port or the broker: the exit code,
+// or none when this process is the one to run.
+std::optional<int> leaveToRunningCopy(trovik::host::SingleInstance& instance) {
+  using trovik::host::InstanceClaim;
+  switch (instance.claim(std::chrono::seconds(10))) {
+    case InstanceClaim::First:
+    case InstanceClaim::Unchecked:
+      return std::nullopt;
+    case InstanceClaim::HandedOver:
+      std::fprintf(stderr, "%s is already running; its window was brought to the front.\n",
+                   trovik::host::PRODUCT_NAME);
+      return 0;
+    case InstanceClaim::NoAnswer:
+      std::fprintf(stderr, "%s is already running but did not answer; not starting again.\n",
+                   trovik::host::PRODUCT_NAME);
+      return 1;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -104,11 +127,15 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QString::fromLatin1(host::IDENTIFIER));
   QApplication::setWindowIcon(host::appIcon());
   const host::HeapTrimmer heapTrimmer;
+  host::SingleInstance instance(host::runtimeFolder(), QString::fromLatin1(host::IDENTIFIER));
+  if (const std::optional<int> code = leaveToRunningCopy(instance)) return *code;
 
   const auto openUrl = [](const std::string& url) {
     return host::openInSystem(QUrl(QString::fromStdString(url)));
   };
-  const auto restart = [] {
+  // The new process must find the program free, or it would hand over to this one and end.
+  const auto restart = [&instance] {
+    instance.release();
     QProcess::startDetached(QApplication::applicationFilePath(), QApplication::arguments().mid(1));
     QApplication::quit();
   };
@@ -152,6 +179,7 @@ int main(int argc, char* argv[]) {
       },
       log);
   local::registerLocalCommands(commands, localServer);
+  local::raiseDescriptorLimit(local::ServerOptions{}.maxStreams);
   localServer.start();
 
   // "Buy me a dab": the tipping service's widget runs in a window of its own, away from the
@@ -192,6 +220,8 @@ int main(int argc, char* argv[]) {
   // Closing the main window ends the program; quitting also closes the tipping window.
   QObject::connect(&shell.window(), &host::MainWindow::closed, &app, &QApplication::quit,
                    Qt::QueuedConnection);
+  QObject::connect(&instance, &host::SingleInstance::activationRequested, &shell.window(),
+                   &host::MainWindow::bringToFront);
   host::followWindowVisibility(
       shell.window(), [&model](bool visible) { model.alerts().setWindowVisible(visible); });
   host::followWindowFocus(

@@ -44,6 +44,13 @@ void MainWindow::showRestored() {
     show();
 }
 
+void MainWindow::bringToFront() {
+  if (isMinimized()) setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  if (!isVisible()) showRestored();
+  raise();
+  activateWindow();
+}
+
 WindowState MainWindow::currentState() const {
   const bool maximized = windowState().testFlag(Qt::WindowMaximized);
   // Maximised or full screen: keep the normal geometry for the next start.

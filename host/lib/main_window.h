@@ -16,6 +16,9 @@ class MainWindow final : public QWebEngineView {
 
   // Shows the window as the saved state says (maximised or not).
   void showRestored();
+  // Another start of the program asked for this window: shown, out of the task bar if it
+  // was minimised, above the other windows and focused.
+  void bringToFront();
   WindowState currentState() const;
 
  Q_SIGNALS:

@@ -7,6 +7,7 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
+#include <iterator>
 
 namespace trovik::local {
 namespace http = boost::beast::http;
@@ -108,6 +109,7 @@ void HttpConnection::onRead(boost::system::error_code ec) {
   if (closed_) return;
   if (ec == http::error::body_limit) {
     const auto& head = parser_->get();
+    if (!hostAllowed()) return respond(hooks_.badHost(), false);
     respond(hooks_.tooLarge(view(head.method_string()), view(head.target())), false);
     return;
   }
@@ -123,6 +125,7 @@ void HttpConnection::onRead(boost::system::error_code ec) {
     close();  // closed by the client, or cut off at the deadline
     return;
   }
+  if (!hostAllowed()) return respond(hooks_.badHost(), false);
   const auto& req = parser_->get();
   const bool keepAlive = req.keep_alive();
   auto self = shared_from_this();
@@ -133,6 +136,14 @@ void HttpConnection::onRead(boost::system::error_code ec) {
                                self->respond(answer, keepAlive);
                              });
                 });
+}
+
+// Exactly one Host header (HTTP/1.1 asks for one; two are ambiguous), naming this server.
+bool HttpConnection::hostAllowed() const {
+  const auto& head = parser_->get();
+  const auto [first, last] = head.equal_range(http::field::host);
+  if (first == last || std::next(first) != last) return false;
+  return hooks_.hostAllowed(view(first->value()));
 }
 
 void HttpConnection::respond(const HttpAnswer& answer, bool keepAlive) {

@@ -38,6 +38,9 @@ struct ConnectionHooks {
   std::function<HttpAnswer(std::string_view method, std::string_view target)> tooLarge;
   // The answer to bytes that are not an HTTP/1.x request.
   std::function<HttpAnswer()> badRequest;
+  // Whether the request's one Host header names this server; the answer when it does not.
+  std::function<bool(std::string_view host)> hostAllowed;
+  std::function<HttpAnswer()> badHost;
   // The connection closed; called once, on the connection's strand.
   std::function<void(HttpConnection*)> closed;
   // The connection asks to become an event stream: the first event, or none when the
@@ -94,6 +97,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void beginRequest();
   void readRequest();
   void onRead(boost::system::error_code ec);
+  bool hostAllowed() const;
   void respond(const HttpAnswer& answer, bool keepAlive);
   void close();
   // Event stream, on the strand.

@@ -2,14 +2,18 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/post.hpp>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <system_error>
 #include <tuple>
 
@@ -49,23 +53,44 @@ std::string errnoText(int err) {
   return std::strerror(err);
 }
 
+// Why a listener could not be made: the system's error number (0: no system error) and text.
+struct BindFailure {
+  int err;
+  std::string text;
+};
+
 // A listening socket on address:port, or the reason it could not be made.
-Result<int> bindListener(const ServerOptions& o) {
+Result<int, BindFailure> bindListener(const ServerOptions& o) {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(o.port);
-  if (::inet_pton(AF_INET, o.address.c_str(), &addr.sin_addr) != 1) return fail("invalid address");
+  if (::inet_pton(AF_INET, o.address.c_str(), &addr.sin_addr) != 1)
+    return fail(BindFailure{0, "invalid address"});
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return fail(errnoText(errno));
+  if (fd < 0) return fail(BindFailure{errno, errnoText(errno)});
   int one = 1;
   ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
       ::listen(fd, o.backlog) != 0) {
     const int err = errno;
     ::close(fd);
-    return fail(errnoText(err));
+    return fail(BindFailure{err, errnoText(err)});
   }
   return fd;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::size_t descriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return std::numeric_limits<std::size_t>::max();
+  return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 std::uint16_t localPort(int fd) {
@@ -76,6 +101,22 @@ std::uint16_t localPort(int fd) {
 }
 
 }  // namespace
+
+std::size_t streamRoom(std::size_t wanted) {
+  const std::size_t limit = descriptorLimit();
+  return std::min(wanted, limit > RESERVED_DESCRIPTORS ? limit - RESERVED_DESCRIPTORS : 0);
+}
+
+std::size_t raiseDescriptorLimit(std::size_t streams) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return descriptorLimit();
+  const auto wanted = static_cast<rlim_t>(streams + RESERVED_DESCRIPTORS);
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &limit);  // refused: the streams stay within the old limit
+  }
+  return descriptorLimit();
+}
 
 std::string jsonText(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -102,6 +143,8 @@ LocalControlServer::LocalControlServer(ServerOptions options, EventSink sink, Lo
     return tooLarge(method, target);
   };
   hooks_.badRequest = [] { return error(400, "bad request"); };
+  hooks_.hostAllowed = [this](std::string_view host) { return hostAllowed(host); };
+  hooks_.badHost = [] { return error(400, "unknown host"); };
   hooks_.closed = [this](HttpConnection* connection) { forget(connection); };
   hooks_.openStream = [this](HttpConnection* connection) { return openStream(connection); };
   hooks_.streamsFull = [] { return error(503, "too many event streams"); };
@@ -198,7 +241,7 @@ std::optional<StreamEvent> LocalControlServer::openStream(HttpConnection* connec
   {
     std::lock_guard lock(connectionsLock_);
     if (!connections_.contains(connection)) return std::nullopt;  // closed by stop()
-    if (streams_.size() >= options_.maxStreams) return std::nullopt;
+    if (streams_.size() >= streamRoom(options_.maxStreams)) return std::nullopt;
     streams_.insert(connection);
   }
   // Read after joining the streams: a publication in between reaches the stream as an event.
@@ -219,6 +262,13 @@ HttpAnswer LocalControlServer::overlay() const {
       {"Cache-Control", "no-cache"},
   };
   return answer;
+}
+
+bool LocalControlServer::hostAllowed(std::string_view host) const {
+  const std::string port = ":" + std::to_string(boundPort_.load());
+  if (!host.ends_with(port)) return false;
+  const std::string_view name = host.substr(0, host.size() - port.size());
+  return name == "127.0.0.1" || equalsIgnoringCase(name, "localhost");
 }
 
 bool LocalControlServer::tokenMatches(const std::string& token) {
@@ -346,22 +396,25 @@ bool LocalControlServer::waitUntilListening(std::chrono::milliseconds limit) {
 }
 
 void LocalControlServer::tryBind() {
-  Result<int> fd = bindListener(options_);
+  Result<int, BindFailure> fd = bindListener(options_);
   if (fd) {
     boost::system::error_code ec;
     acceptor_.assign(asio::ip::tcp::v4(), *fd, ec);
     if (!ec) {
       std::lock_guard lock(lifeLock_);
       boundPort_ = localPort(*fd);
+      listenState_ = ListenState::Listening;
       lifeCv_.notify_all();
     } else {
       ::close(*fd);
-      fd = fail(ec.message());
+      fd = fail(BindFailure{0, ec.message()});
     }
   }
   if (!fd) {
+    // Shown in the window, where the user can see that another program holds the port.
+    listenState_ = fd.error().err == EADDRINUSE ? ListenState::PortInUse : ListenState::Failed;
     log_.log("local server: could not bind " + options_.address + ":" +
-             std::to_string(options_.port) + ": " + fd.error());
+             std::to_string(options_.port) + ": " + fd.error().text);
     retryTimer_.expires_after(options_.bindRetry);
     retryTimer_.async_wait([this](boost::system::error_code ec) {
       if (!ec) tryBind();

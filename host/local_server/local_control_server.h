@@ -41,8 +41,11 @@ struct ServerOptions {
   int threads = 2;                                 // the fixed pool; no thread per connection
   // Event streams (GET /events) have a bound of their own and leave the request bound once
   // streaming, so idle streams never take the room of /state and /command callers; a stream
-  // asked for beyond it answers 503.
-  std::size_t maxStreams = 32;
+  // asked for beyond it answers 503. An idle stream holds no thread and a few kilobytes (the
+  // README has the measured figure), so the bound is high enough that one local program
+  // cannot take every stream from the overlays; it shrinks when the process may not open
+  // that many descriptors (streamRoom).
+  std::size_t maxStreams = 4096;
   std::chrono::milliseconds streamGap{100};          // at most 10 events a second per client
   std::chrono::milliseconds streamKeepAlive{15000};  // a comment line keeps proxies open
   std::chrono::milliseconds streamWriteLimit{5000};  // a client that reads slower is dropped
@@ -55,6 +58,18 @@ struct ServerOptions {
 using EventSink = std::function<void(const std::string& event, const Json& payload)>;
 
 inline constexpr const char* EVENT_LOCAL_COMMAND = "local:command";
+
+// Where the listener stands: still trying, listening, or kept off by another program.
+enum class ListenState { Starting, Listening, PortInUse, Failed };
+
+// Descriptors left for the rest of the program (the web engine, D-Bus, the rig link, the
+// request connections): event streams never take the last of them.
+inline constexpr std::size_t RESERVED_DESCRIPTORS = 512;
+// How many of `wanted` streams the descriptor limit leaves room for.
+std::size_t streamRoom(std::size_t wanted);
+// Raises the soft limit of open descriptors (at most to the hard limit) so that `streams`
+// streams fit beside the reserve; the limit it ends with.
+std::size_t raiseDescriptorLimit(std::size_t streams);
 
 // The loopback HTTP server that lets scripts read the rig's state and send it commands.
 // It never touches the rig: commands go to the page as "local:command" events and come back
@@ -83,6 +98,10 @@ class LocalControlServer {
   // The bound port once listening (useful with port 0), after waitUntilListening.
   bool waitUntilListening(std::chrono::milliseconds limit);
   std::uint16_t port() const { return boundPort_.load(); }
+  ListenState listenState() const { return listenState_.load(); }
+  // The Host header of a request is one of the loopback names with the bound port: a page
+  // of another site whose name was made to resolve to 127.0.0.1 sends its own name.
+  bool hostAllowed(std::string_view host) const;
   // Open client connections, event streams included.
   std::size_t connectionCount();
   // Open event streams.
@@ -166,6 +185,7 @@ class LocalControlServer {
   bool started_ = false;
   bool stopping_ = false;
   std::atomic<std::uint16_t> boundPort_{0};
+  std::atomic<ListenState> listenState_{ListenState::Starting};
   boost::asio::io_context io_;
   boost::asio::strand<boost::asio::io_context::executor_type> control_;
   boost::asio::ip::tcp::acceptor acceptor_;

@@ -17,6 +17,11 @@ void registerLocalCommands(CommandTable& table, LocalControlServer& server) {
   });
   table.add(CMD_CALL_COUNT, {},
             [&server](Json) -> Task<CommandResult> { co_return Json(server.callCount()); });
+  table.add(CMD_SERVER_STATUS, {}, [&server](Json) -> Task<CommandResult> {
+    const ListenState state = server.listenState();
+    co_return Json{{"listening", state == ListenState::Listening},
+                   {"portInUse", state == ListenState::PortInUse}};
+  });
   table.add(CMD_COMMAND_RESULT, commandResultArgs(), [&server](Json args) -> Task<CommandResult> {
     server.commandResult(args["id"].get<std::string>(), args["result"]);
     co_return Json(nullptr);

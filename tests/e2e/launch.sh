@@ -12,7 +12,9 @@
 # The programs are $E2E_BIN/rig-sim and $E2E_BIN/trovik_controller unless E2E_RIG_SIM or
 # E2E_PROGRAM name others (the installed package's, say).
 # A second program with its own rig, user and log: set E2E_INSTANCE (e.g. "-b") before
-# starting its rig-sim and program; files then carry that suffix.
+# starting its rig-sim and program; files then carry that suffix. Each user has a runtime
+# folder of its own: the program runs once per user, and a start finding one running in the
+# same folder hands over to it and ends.
 E2E_WORK=$(mktemp -d)
 E2E_PIDS=()
 E2E_INSTANCE=
@@ -75,7 +77,7 @@ e2e_free_port() {
 e2e_env() {
   local w=$E2E_WORK i=$E2E_INSTANCE
   echo "HOME=$w/home$i XDG_CONFIG_HOME=$w/config$i XDG_DATA_HOME=$w/data$i" \
-    "XDG_CACHE_HOME=$w/cache$i XDG_RUNTIME_DIR=$w DISPLAY=:$E2E_DISPLAY" \
+    "XDG_CACHE_HOME=$w/cache$i XDG_RUNTIME_DIR=$w/run$i DISPLAY=:$E2E_DISPLAY" \
     "DBUS_SYSTEM_BUS_ADDRESS=$E2E_BUS QTWEBENGINE_DISABLE_SANDBOX=1"
 }
 
@@ -83,6 +85,7 @@ e2e_env() {
 # looks up the real update server.
 e2e_start_program() {
   mkdir -p "$E2E_WORK/home$E2E_INSTANCE"
+  mkdir -p -m 700 "$E2E_WORK/run$E2E_INSTANCE"
   E2E_DEBUG_PORT=$(e2e_free_port)
   # shellcheck disable=SC2046
   env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(e2e_env) \

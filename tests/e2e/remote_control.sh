@@ -2,7 +2,8 @@
 # End to end: accounts and remote control against the local backend, driven by
 # ui/e2e/remote_control.e2e.mjs in two real programs on one Xvfb display, each with its own
 # rig on rig-sim and its own user. The programs reach the backend through a relay that can
-# cut their realtime sockets. Screenshots go to build/artifacts/.
+# cut their realtime sockets. A's local API holds 127.0.0.1:8787, so B's stays off and says so.
+# Screenshots go to build/artifacts/.
 # Usage: tests/e2e/remote_control.sh [bin folder] [artifacts folder]
 set -euo pipefail
 E2E_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,6 +31,12 @@ e2e_start_display
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E,rssi=-55"
 e2e_start_program
 port_a=$E2E_DEBUG_PORT app_a=$E2E_APP log_a=$(e2e_sim_log)
+# A's local API listens before B starts, so B finds 127.0.0.1:8787 taken and says so.
+until=$((SECONDS + 60))
+until (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; do
+  [ "$SECONDS" -lt "$until" ] || { echo "e2e: program A's local API never listened" >&2; exit 1; }
+  sleep 0.1
+done
 E2E_INSTANCE=-b
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:60,name=Trovik E2E B,rssi=-55"
 e2e_start_program

@@ -36,6 +36,11 @@ struct Reply {
   Json json() const { return body.empty() ? Json() : Json::parse(body); }
 };
 
+// The Host header a client of the server sends, as curl does.
+std::string hostLine(std::uint16_t port) {
+  return "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+}
+
 // One request on a fresh connection, like curl.
 Reply request(std::uint16_t port, http::verb method, const std::string& target,
               const std::string& body = "") {
@@ -43,7 +48,7 @@ Reply request(std::uint16_t port, http::verb method, const std::string& target,
   asio::ip::tcp::socket socket(io);
   socket.connect({asio::ip::make_address("127.0.0.1"), port});
   http::request<http::string_body> req{method, target, 11};
-  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   req.keep_alive(false);
   if (!body.empty()) {
     req.set(http::field::content_type, "application/json");
@@ -332,9 +337,9 @@ TEST_F(LocalServerTest, OversizedBodyAnswers413WithoutBeingReadAndCounts) {
   server->configure("ltv_secret");
   int fd = connectRaw(port);
   // Announce 1 MiB and send none of it: the answer must come from the header alone.
-  const std::string head =
-      "POST /command HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
-      "Content-Length: 1048576\r\n\r\n";
+  const std::string head = "POST /command HTTP/1.1\r\n" + hostLine(port) +
+                           "Content-Type: application/json\r\n"
+                           "Content-Length: 1048576\r\n\r\n";
   ASSERT_EQ(::send(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
   const std::string reply = readAll(fd);
   ::close(fd);
@@ -345,9 +350,10 @@ TEST_F(LocalServerTest, OversizedBodyAnswers413WithoutBeingReadAndCounts) {
 
 TEST_F(LocalServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   int fd = connectRaw(port);
-  const std::string requests =
-      "GET /state HTTP/1.1\r\nHost: x\r\n\r\n"
-      "OPTIONS /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const std::string requests = "GET /state HTTP/1.1\r\n" + hostLine(port) +
+                               "\r\n"
+                               "OPTIONS /state HTTP/1.1\r\n" +
+                               hostLine(port) + "Connection: close\r\n\r\n";
   ::send(fd, requests.data(), requests.size(), 0);
   const std::string replies = readAll(fd);
   ::close(fd);
@@ -355,13 +361,62 @@ TEST_F(LocalServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   EXPECT_NE(replies.find("HTTP/1.1 204"), std::string::npos);
 }
 
+// A page of another site whose name resolves to 127.0.0.1 (DNS rebinding) sends its own name
+// as Host: only the loopback names with the server's port are answered.
+TEST_F(LocalServerTest, RequestsThatDoNotNameThisServerAsHostAnswer400AndDoNothing) {
+  server->configure("ltv_secret");
+  const std::string p = std::to_string(port);
+  struct Row {
+    std::string hostLines;  // as sent, each with its line end
+    unsigned status;
+  };
+  const Row rows[] = {
+      {"Host: 127.0.0.1:" + p + "\r\n", 200},
+      {"Host: localhost:" + p + "\r\n", 200},
+      {"Host: LocalHost:" + p + "\r\n", 200},
+      {"Host: rebound.example:" + p + "\r\n", 400},
+      {"Host: 127.0.0.1\r\n", 400},
+      {"Host: localhost\r\n", 400},
+      {"Host: 127.0.0.1:" + std::to_string(port + 1) + "\r\n", 400},
+      {"Host: 127.0.0.2:" + p + "\r\n", 400},
+      {"Host: localhost.:" + p + "\r\n", 400},
+      {"Host: x127.0.0.1:" + p + "\r\n", 400},
+      {"", 400},
+      {"Host: 127.0.0.1:" + p + "\r\nHost: rebound.example:" + p + "\r\n", 400},
+  };
+  const std::string command = R"({"token":"ltv_secret","action":"start_heat"})";
+  for (const Row& row : rows) {
+    for (const std::string& head :
+         {std::string("GET /state HTTP/1.1\r\n"), std::string("OPTIONS /command HTTP/1.1\r\n"),
+          "POST /command HTTP/1.1\r\nContent-Length: " + std::to_string(command.size()) + "\r\n"}) {
+      const bool post = head.starts_with("POST");
+      const std::uint64_t calls = server->callCount();
+      const std::string bytes =
+          head + row.hostLines + "Connection: close\r\n\r\n" + (post ? command : "");
+      if (post && row.status == 200) {
+        answer = [this](const Json& payload) {
+          server->commandResult(payload["id"].get<std::string>(), Json{{"ok", true}});
+        };
+      }
+      const Reply reply = rawRequest(port, bytes);
+      const unsigned expected = row.status == 200 && head.starts_with("OPTIONS") ? 204 : row.status;
+      EXPECT_EQ(reply.status, expected) << bytes;
+      if (row.status == 400) {
+        EXPECT_EQ(reply.json(), Json({{"error", "unknown host"}})) << bytes;
+        EXPECT_EQ(server->callCount(), calls) << "not a call: " << bytes;
+      }
+    }
+  }
+  EXPECT_EQ(takeEvents().size(), 3u) << "only the three well-addressed commands reach the page";
+}
+
 // Every read comes well within 10 s, but the request as a whole does not.
 TEST_F(LocalServerTest, RequestTrickledPastTenSecondsInTotalIsDropped) {
   int fd = connectRaw(port);
   for (int i = 0; i < 5000 && server->connectionCount() == 0; ++i) std::this_thread::sleep_for(1ms);
-  const char* parts[] = {"GET /state HTTP/1.1\r\n", "Host: x\r\n", "Accept: */*\r\n"};
-  for (const char* part : parts) {
-    ASSERT_GT(::send(fd, part, std::strlen(part), MSG_NOSIGNAL), 0);
+  const std::string parts[] = {"GET /state HTTP/1.1\r\n", hostLine(port), "Accept: */*\r\n"};
+  for (const std::string& part : parts) {
+    ASSERT_GT(::send(fd, part.data(), part.size(), MSG_NOSIGNAL), 0);
     now += 3000;
     server->checkDeadlines();
   }
@@ -402,7 +457,7 @@ TEST_F(LocalServerTest, SlowClientsBeyondTheBoundTakeNoThreadsAndLeaveRoomForOth
 
   // A keep-alive client that has been answered keeps its connection while new slow ones come.
   int keepAlive = connectRaw(port);
-  const std::string get = "GET /state HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string get = "GET /state HTTP/1.1\r\n" + hostLine(port) + "\r\n";
   char buf[4096];
   ::send(keepAlive, get.data(), get.size(), MSG_NOSIGNAL);
   ASSERT_GT(::recv(keepAlive, buf, sizeof buf, 0), 0);
@@ -411,7 +466,7 @@ TEST_F(LocalServerTest, SlowClientsBeyondTheBoundTakeNoThreadsAndLeaveRoomForOth
     slow.push_back(connectRaw(port));
     ::send(slow.back(), "GET /sta", 8, MSG_NOSIGNAL);
   }
-  const std::string last = "GET /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const std::string last = "GET /state HTTP/1.1\r\n" + hostLine(port) + "Connection: close\r\n\r\n";
   ::send(keepAlive, last.data(), last.size(), MSG_NOSIGNAL);
   const std::string answer = readAll(keepAlive);
   EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
@@ -433,7 +488,7 @@ struct EventClient {
     } else {
       fd = connectRaw(port);
     }
-    const std::string get = "GET /events HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string get = "GET /events HTTP/1.1\r\n" + hostLine(port) + "\r\n";
     ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
   }
   ~EventClient() { ::close(fd); }
@@ -587,7 +642,7 @@ TEST_F(LocalServerTest, AStreamThatReadsTooSlowlyIsDropped) {
 
 TEST_F(LocalServerTest, TwoHundredIdleStreamsHoldNoThreadsAndLeaveTheRequestsTheirRoom) {
   ServerOptions options;
-  options.maxStreams = 200;  // the default bound is lower; here every client gets a stream
+  options.maxStreams = 200;  // the bound, reached here
   startServer(options);
   const std::size_t threadsBefore = threadCount();
   std::vector<std::unique_ptr<EventClient>> clients;
@@ -615,6 +670,48 @@ TEST_F(LocalServerTest, TwoHundredIdleStreamsHoldNoThreadsAndLeaveTheRequestsThe
   clients.clear();
   EXPECT_TRUE(eventually([&] { return server->streamCount() == 0; }));
   EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+// One local program opening streams must not take them all from the overlays: the bound is
+// in the thousands, limited only by the descriptors the process may open.
+TEST_F(LocalServerTest, AHundredStreamsAreFarBelowTheDefaultBound) {
+  std::vector<std::unique_ptr<EventClient>> clients;
+  for (int i = 0; i < 100; ++i) {
+    clients.push_back(std::make_unique<EventClient>(port));
+    EXPECT_EQ(clients.back()->head().rfind("HTTP/1.1 200", 0), 0u) << "stream " << i;
+  }
+  EXPECT_EQ(server->streamCount(), 100u);
+}
+
+// The streams leave the last descriptors to the rest of the program, and the program raises
+// its soft limit so that the default bound fits.
+TEST(LocalServerDescriptors, StreamsFitBesideTheReserveAndTheLimitIsRaisedForThem) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  const auto withSoftLimit = [&](rlim_t soft) {
+    rlimit l = saved;
+    l.rlim_cur = std::min(soft, saved.rlim_max);
+    return ::setrlimit(RLIMIT_NOFILE, &l) == 0;
+  };
+  struct Row {
+    rlim_t soft;
+    std::size_t room;
+  };
+  for (const Row row : {Row{1024, 512}, Row{600, 88}, Row{512, 0}, Row{100, 0}}) {
+    ASSERT_TRUE(withSoftLimit(row.soft));
+    EXPECT_EQ(streamRoom(4096), row.room) << row.soft;
+    EXPECT_EQ(streamRoom(10), std::min<std::size_t>(10, row.room)) << row.soft;
+  }
+  ASSERT_TRUE(withSoftLimit(1024));
+  const std::size_t wanted = ServerOptions{}.maxStreams;
+  const std::size_t raised = raiseDescriptorLimit(wanted);
+  if (saved.rlim_max == RLIM_INFINITY || saved.rlim_max >= wanted + RESERVED_DESCRIPTORS) {
+    EXPECT_EQ(raised, wanted + RESERVED_DESCRIPTORS);
+    EXPECT_EQ(streamRoom(wanted), wanted);
+  } else {
+    EXPECT_EQ(raised, static_cast<std::size_t>(saved.rlim_max)) << "as far as the hard limit";
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 TEST_F(LocalServerTest, OverlayIsTheGivenPageUnderAPolicyThatAllowsOnlyThisOrigin) {
@@ -685,7 +782,8 @@ TEST(LocalServerAccept, OutOfDescriptorsWaitsBeforeRetryingAndRecovers) {
   ASSERT_GE(failures, 2u) << "the accept failure was never reported";
   EXPECT_LT(failures, 4u) << "it waits between attempts instead of spinning";
 
-  const std::string get = "GET /state HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  const std::string get =
+      "GET /state HTTP/1.1\r\n" + hostLine(server.port()) + "Connection: close\r\n\r\n";
   ::send(fd, get.data(), get.size(), MSG_NOSIGNAL);
   timeval tv{5, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -712,10 +810,13 @@ TEST(LocalServerBind, RetriesWhileThePortIsTakenAndLogsEachFailure) {
   options.bindRetry = 20ms;
   LocalControlServer server(
       options, [](const std::string&, const Json&) {}, log);
+  EXPECT_EQ(server.listenState(), ListenState::Starting);
   server.start();
   EXPECT_FALSE(server.waitUntilListening(100ms));
+  EXPECT_EQ(server.listenState(), ListenState::PortInUse) << "the window says so";
   ::close(blocker);
   ASSERT_TRUE(server.waitUntilListening(5s));
+  EXPECT_EQ(server.listenState(), ListenState::Listening);
   EXPECT_EQ(server.port(), taken);
   ASSERT_FALSE(log.lines.empty());
   EXPECT_EQ(log.lines.front(), "local server: could not bind 127.0.0.1:" + std::to_string(taken) +

@@ -44,6 +44,9 @@ TEST_F(LocalHostCommands, DriveTheServerWithoutASocket) {
   CommandResult count = call("local_call_count", Json::object());
   ASSERT_TRUE(count.ok());
   EXPECT_EQ(*count, Json(2));
+  // Not started: neither listening nor kept off the port.
+  EXPECT_EQ(*call("local_server_status", Json::object()),
+            Json({{"listening", false}, {"portInUse", false}}));
   // A result for an id nobody waits on is accepted and dropped.
   EXPECT_TRUE(call("local_command_result", {{"id", "c99"}, {"result", nullptr}}).ok());
 }

@@ -59,6 +59,9 @@ async function profiles() {
 
 const bodyText = (page) => page.evaluate(() => document.body.innerText);
 
+const PORT_TAKEN =
+  "Another program is using 127.0.0.1:8787; the local API is off until it is free.";
+
 // Signed in with a rig connected, the program asks once whether the rig is the user's.
 async function answerClaim(page, answer) {
   await byRole(page, "dialog", "Is this your rig?");
@@ -117,6 +120,7 @@ try {
   await hasText(a, "Copy it now, it won't be shown again.");
   const key = (await bodyText(a)).match(KEY)?.[0];
   check(Boolean(key), "the new key is shown once");
+  check(!(await bodyText(a)).includes(PORT_TAKEN), "program A, which holds 8787, has no warning");
   await layoutScreenshots(a, artifacts, "remote-fresh-key");
 
   // Leaving Social turns the community features on for the automation hub, which then
@@ -171,6 +175,15 @@ try {
   await until("B signed in", async () => (await bodyText(b)).includes("Leaderboard"));
   check(true, "the same code signs program B in to the same account");
   await openAdvancedTab(b);
+  // A holds 127.0.0.1:8787, so B's local API is off, and B's window says so where the local
+  // API is.
+  await hasText(b, PORT_TAKEN);
+  await b.evaluate((text) => {
+    const notes = [...document.querySelectorAll("[role=status]")];
+    notes.find((e) => e.textContent === text)?.scrollIntoView({ block: "center" });
+  }, PORT_TAKEN);
+  await b.screenshot({ path: join(artifacts, "local-api-port-taken.png") });
+  check(true, "program B says another program holds the local API's port");
   await allowCloud(b);
   await clickButton(b, "Back to controller");
   await answerClaim(b, "No");

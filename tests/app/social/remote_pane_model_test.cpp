@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "app/page_contract.h"
 #include "app/social/remote_pane_commands.h"
 #include "automation/local_api_commands.h"
@@ -48,6 +50,10 @@ class RemotePaneTest : public ::testing::Test {
       ++localAsks;
       co_return Json(std::uint64_t{1234});
     });
+    table.add(local_api::CMD_SERVER_STATUS, {}, [this](Json) -> Task<CommandResult> {
+      if (!serverStatus) co_return fail("Not available");
+      co_return *serverStatus;
+    });
     registerRemotePaneCommands(table, model);
     announcements = flags.onChanged([this] { ++announced; });
   }
@@ -70,6 +76,7 @@ class RemotePaneTest : public ::testing::Test {
   Json keys = Json::array();
   Json commands = Json::array();
   int localAsks = 0;
+  std::optional<Json> serverStatus = Json{{"listening", true}, {"portInUse", false}};
   int announced = 0;
   Subscription announcements;
   RemotePaneModel model{{clock, table, prefs, random, flags, service}};
@@ -131,6 +138,33 @@ TEST_F(RemotePaneTest, CountersRunWhileOpenAndRestartWhenTheirSwitchChanges) {
   clock.advance(60s);
   EXPECT_EQ(usageAsks(), usage);
   EXPECT_EQ(localAsks, asks);
+}
+
+// Another program on 127.0.0.1:8787 keeps the local API off: the pane says so beside the
+// switch while it lasts, asked with every count; answers it cannot read change nothing.
+TEST_F(RemotePaneTest, SaysSoWhileAnotherProgramHoldsTheLocalPort) {
+  const Json taken = LOCAL_PORT_TAKEN;
+  EXPECT_EQ(std::string(LOCAL_PORT_TAKEN),
+            "Another program is using 127.0.0.1:8787; the local API is off until it is free.");
+  serverStatus = Json{{"listening", false}, {"portInUse", true}};
+  EXPECT_EQ((*call(CMD_REMOTE_PANE_OPEN))["localProblem"], taken);
+  struct Row {
+    std::optional<Json> status;
+    Json shown;
+  };
+  const Row rows[] = {
+      {Json{{"listening", true}, {"portInUse", false}}, nullptr},
+      {Json{{"listening", false}, {"portInUse", true}}, taken},
+      {std::nullopt, taken},                                        // the command failed
+      {Json{{"portInUse", "no"}}, taken},                           // unreadable
+      {Json::array({false}), taken},                                // unreadable
+      {Json{{"listening", false}, {"portInUse", false}}, nullptr},  // still trying to bind
+  };
+  for (const Row& row : rows) {
+    serverStatus = row.status;
+    clock.advance(3s);
+    EXPECT_EQ(state()["localProblem"], row.shown) << (row.status ? row.status->dump() : "fail");
+  }
 }
 
 TEST_F(RemotePaneTest, KeysAndCommandsAreShownAsThePaneWritesThem) {

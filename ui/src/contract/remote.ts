@@ -48,6 +48,8 @@ export interface RemoteState {
   fresh: FreshKey | null;
   apiBase: string | null;
   localAddress: string;
+  /** Why the local API cannot answer (another program holds its port), or null. */
+  localProblem: string | null;
   /** The local API token, while the local switch is on. */
   localToken: string | null;
 }

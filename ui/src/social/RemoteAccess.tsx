@@ -37,6 +37,11 @@ export function RemoteAccess({ state, host }: RemoteAccessProps) {
           This machine only, over 127.0.0.1. No API key: overlays just add ?local=1 to the URL.
           Unlimited calls.
         </p>
+        {state.localProblem && (
+          <p role="status" className={styles.problem}>
+            {state.localProblem}
+          </p>
+        )}
         {state.local && (
           <div className={styles.extra}>
             <div className={styles.mono}>{state.localAddress}</div>

@@ -27,6 +27,7 @@ const BASE: RemoteState = {
   fresh: null,
   apiBase: API,
   localAddress: "http://127.0.0.1:8787/state",
+  localProblem: null,
   localToken: null,
 };
 
@@ -111,6 +112,17 @@ describe("RemotePane", () => {
     rerender({ local: false, localToken: null });
     expect(within(access).queryByText("http://127.0.0.1:8787/state")).toBeNull();
     expect(within(access).queryByRole("button", { name: "Copy" })).toBeNull();
+  });
+
+  it("says where the local API is when another program holds its port, with the switch on or off", () => {
+    const taken = "Another program is using 127.0.0.1:8787; the local API is off until it is free.";
+    const { rerender } = setup({ localProblem: taken });
+    const access = section("Remote access");
+    expect(within(access).getByRole("status").textContent).toBe(taken);
+    rerender({ localProblem: taken, local: true, localToken: "ltv_abc" });
+    expect(within(access).getByRole("status").textContent).toBe(taken);
+    rerender({ localProblem: null });
+    expect(within(access).queryByRole("status")).toBeNull();
   });
 
   it.each([
