@@ -1,9 +1,11 @@
 #include "community/friends.h"
 
-#include <cctype>
+#include <algorithm>
+#include <cmath>
 
 #include "community/accounts.h"
 #include "community/profile_names.h"
+#include "community/recovery_code.h"
 
 namespace trovik::community {
 namespace {
@@ -13,9 +15,13 @@ std::string member(const Json& row, const char* name) {
   return it != row.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
+// A count as shown: 0 when missing, not a number or beyond what a 64-bit count holds, so that
+// rounding it for the page stays defined.
 double number(const Json& row, const char* name) {
   auto it = row.find(name);
-  return it != row.end() && it->is_number() ? it->get<double>() : 0;
+  if (it == row.end() || !it->is_number()) return 0;
+  const double v = it->get<double>();
+  return std::abs(v) < 9.2e18 ? v : 0;
 }
 
 BackendError notAList(const char* what) {
@@ -29,9 +35,19 @@ std::string normalizeFriendCode(const std::string& typed) {
   if (first == std::string::npos) return "";
   const auto last = typed.find_last_not_of(" \t\n\r\f\v");
   std::string out = typed.substr(first, last - first + 1);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (out.size() > FRIEND_CODE_LENGTH) out.resize(FRIEND_CODE_LENGTH);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
+}
+
+// The alphabet is ASCII, so 8 bytes that are all symbols of it are 8 characters.
+std::optional<std::string> friendCodeProblem(const std::string& typed) {
+  const std::string code = normalizeFriendCode(typed);
+  const bool symbols = std::all_of(code.begin(), code.end(), [](char c) {
+    return RECOVERY_ALPHABET.find(c) != std::string_view::npos;
+  });
+  if (code.size() == FRIEND_CODE_LENGTH && symbols) return std::nullopt;
+  return std::string(FRIEND_CODE_INVALID);
 }
 
 BackendResult<FriendLists> friendListsFromRows(const Json& rows) {
@@ -60,6 +76,8 @@ Task<BackendResult<FriendLists>> listFriends(Backend& backend) {
 }
 
 Task<BackendResult<std::string>> requestFriend(Backend& backend, std::string code) {
+  if (const std::optional<std::string> problem = friendCodeProblem(code))
+    co_return fail(textError(*problem));
   Json params = Json::object();
   params["p_code"] = normalizeFriendCode(code);
   BackendResult<Json> rows = co_await backend.rpc("request_friend", std::move(params));

@@ -98,6 +98,7 @@ RemotePaneModel::RemotePaneModel(RemotePaneDeps deps)
   flagsSubscription_ = d_.flags.onChanged([this] { onFlags(); });
   // Another account's keys (and above all its fresh plain key) are not for the next one.
   userSubscription_ = d_.remote.onUserChanged([this] {
+    ++showing_;
     fresh_.reset();
     keys_ = Json::array();
     activity_ = Json::array();
@@ -121,6 +122,7 @@ void RemotePaneModel::open() {
 // for the next person to open the pane.
 void RemotePaneModel::close() {
   open_ = false;
+  ++showing_;
   if (fresh_) {
     fresh_.reset();
     notifyChanged();
@@ -240,8 +242,14 @@ Task<bool> RemotePaneModel::createKey(std::string name, std::string scope) {
   if (!acknowledged() || keyName.empty() || keys_.size() >= REMOTE_KEY_LIMIT ||
       automation::findRemoteKeyScope(scope) == nullptr || !begin())
     co_return false;
+  const int showing = showing_;
   community::BackendResult<automation::CreatedKey> made =
       co_await d_.remote.createKey(keyName, scope);
+  // Made for a pane that closed since, or for the user before: its plain key is not shown.
+  if (showing != showing_) {
+    end(std::nullopt);
+    co_return false;
+  }
   if (!made.ok()) {
     end(community::describeError(made.error()));
     co_return false;
