@@ -11,7 +11,7 @@ namespace {
 using community::TableQuery;
 using testing::FakeBackend;
 
-Json profileRow(const std::string& id) {
+Json paneProfileRow(const std::string& id) {
   return {{"id", id},
           {"anon_number", 5},
           {"display_name", nullptr},
@@ -23,13 +23,13 @@ Json profileRow(const std::string& id) {
 }
 
 // A signed-in user with the Social view open; the test decides which backend calls fail.
-struct SignedInFixture : AppModelFixture {
-  SignedInFixture() {
+struct SocialPaneFixture : AppModelFixture {
+  SocialPaneFixture() {
     backend.user = community::AuthUser{"u-1", ""};
     backend.onQuery = [this](const TableQuery& q) -> FakeBackend::R<Json> {
       if (q.table == "profiles" && q.verb == TableQuery::Verb::Update && privacyError)
         return fail(*privacyError);
-      if (q.table == "profiles" && q.rows == TableQuery::Rows::Single) return profileRow("u-1");
+      if (q.table == "profiles" && q.rows == TableQuery::Rows::Single) return paneProfileRow("u-1");
       if (q.table == "devices") {
         ++deviceLists;
         if (devicesError) return fail(*devicesError);
@@ -47,7 +47,7 @@ struct SignedInFixture : AppModelFixture {
       return Json::array({{{"other_id", nullptr}, {"name", nullptr}, {"status", "not_found"}}});
     };
     Task<CommandResult> open = call(CMD_SHELL_SET_VIEW, {{"view", "social"}});
-    finish(open);
+    (void)finish(open);
     EXPECT_EQ(payloadsOf(EVENT_SOCIAL_STATE).back()["pane"], "signed_in");
   }
   CommandResult run(const char* name, Json args = Json::object()) {
@@ -64,7 +64,7 @@ struct SignedInFixture : AppModelFixture {
 // Regression: the account pane kept its own error line, and its old error hid a friend
 // action's new one ("No one has that friend code." never showed after a failed privacy switch).
 TEST(SocialPane, TheNewestFailureOfAnyPartOfThePaneIsTheOneShown) {
-  SignedInFixture f;
+  SocialPaneFixture f;
   f.privacyError = FakeBackend::error("Could not save.");
   ASSERT_TRUE(f.run(CMD_SOCIAL_SET_PRIVACY, {{"field", "showOnGlobal"}, {"on", true}}).ok());
   EXPECT_EQ(f.last(EVENT_SOCIAL_STATE)["error"], "Could not save.");
@@ -78,7 +78,7 @@ TEST(SocialPane, TheNewestFailureOfAnyPartOfThePaneIsTheOneShown) {
 // Regression: the rig list loaded only when "Rigs & Sync" was opened, so a failing registry
 // was not reported when the pane opened.
 TEST(SocialPane, OpeningThePaneLoadsTheRigListAndReportsItsFailure) {
-  SignedInFixture f;
+  SocialPaneFixture f;
   f.devicesError = FakeBackend::error("The registry is down.");
   ASSERT_TRUE(f.run(CMD_PROFILE_LOAD).ok());
   EXPECT_EQ(f.deviceLists, 2) << "with the counters, then without them";
