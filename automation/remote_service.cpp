@@ -111,12 +111,6 @@ Task<void> join(community::RealtimeChannel& channel, Logger& log) {
 
 }  // namespace
 
-const RemoteKeyScope* findRemoteKeyScope(std::string_view value) {
-  for (const auto& scope : REMOTE_KEY_SCOPES)
-    if (scope.value == value) return &scope;
-  return nullptr;
-}
-
 RemoteListener::RemoteListener(std::shared_ptr<ListenState> state, community::Backend& backend,
                                Clock& clock)
     : state_(std::move(state)), poll_(clock) {

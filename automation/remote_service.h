@@ -35,7 +35,11 @@ inline constexpr std::array<RemoteKeyScope, 3> REMOTE_KEY_SCOPES{{
 }};
 inline constexpr std::string_view DEFAULT_REMOTE_KEY_SCOPE = "settings";
 // The scope with that value; none for an unknown one.
-const RemoteKeyScope* findRemoteKeyScope(std::string_view value);
+inline const RemoteKeyScope* findRemoteKeyScope(std::string_view value) {
+  for (const auto& scope : REMOTE_KEY_SCOPES)
+    if (scope.value == value) return &scope;
+  return nullptr;
+}
 
 // A key just made: its id and the plain key, which is shown once and never stored.
 struct CreatedKey {

@@ -1,9 +1,10 @@
 #include "community/friends.h"
 
-#include <cctype>
+#include <algorithm>
 
 #include "community/accounts.h"
 #include "community/profile_names.h"
+#include "community/recovery_code.h"
 
 namespace trovik::community {
 namespace {
@@ -13,15 +14,6 @@ std::string member(const Json& row, const char* name) {
   return it != row.end() && it->is_string() ? it->get<std::string>() : "";
 }
 
-double number(const Json& row, const char* name) {
-  auto it = row.find(name);
-  return it != row.end() && it->is_number() ? it->get<double>() : 0;
-}
-
-BackendError notAList(const char* what) {
-  return textError(std::string("The ") + what + " answer is not a list.");
-}
-
 }  // namespace
 
 std::string normalizeFriendCode(const std::string& typed) {
@@ -29,27 +21,19 @@ std::string normalizeFriendCode(const std::string& typed) {
   if (first == std::string::npos) return "";
   const auto last = typed.find_last_not_of(" \t\n\r\f\v");
   std::string out = typed.substr(first, last - first + 1);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (out.size() > FRIEND_CODE_LENGTH) out.resize(FRIEND_CODE_LENGTH);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
 
-BackendResult<FriendLists> friendListsFromRows(const Json& rows) {
-  if (!rows.is_array()) return fail(notAList("friends"));
-  FriendLists lists;
-  for (const Json& row : rows) {
-    if (!row.is_object()) continue;
-    Friend entry{member(row, "other_id"), member(row, "name"), member(row, "status"),
-                 member(row, "direction")};
-    if (entry.id.empty()) continue;
-    if (entry.status == "accepted" && entry.direction == "outgoing")
-      lists.friends.push_back(std::move(entry));
-    else if (entry.status == "pending" && entry.direction == "incoming")
-      lists.incoming.push_back(std::move(entry));
-    else if (entry.status == "pending" && entry.direction == "outgoing")
-      lists.outgoing.push_back(std::move(entry));
-  }
-  return lists;
+// The alphabet is ASCII, so 8 bytes that are all symbols of it are 8 characters.
+std::optional<std::string> friendCodeProblem(const std::string& typed) {
+  const std::string code = normalizeFriendCode(typed);
+  const bool symbols = std::all_of(code.begin(), code.end(), [](char c) {
+    return RECOVERY_ALPHABET.find(c) != std::string_view::npos;
+  });
+  if (code.size() == FRIEND_CODE_LENGTH && symbols) return std::nullopt;
+  return std::string(FRIEND_CODE_INVALID);
 }
 
 Task<BackendResult<FriendLists>> listFriends(Backend& backend) {
@@ -60,6 +44,8 @@ Task<BackendResult<FriendLists>> listFriends(Backend& backend) {
 }
 
 Task<BackendResult<std::string>> requestFriend(Backend& backend, std::string code) {
+  if (const std::optional<std::string> problem = friendCodeProblem(code))
+    co_return fail(textError(*problem));
   Json params = Json::object();
   params["p_code"] = normalizeFriendCode(code);
   BackendResult<Json> rows = co_await backend.rpc("request_friend", std::move(params));
@@ -88,56 +74,11 @@ Task<BackendResult<void>> unfriend(Backend& backend, std::string userId) {
   co_return BackendResult<void>{};
 }
 
-BackendResult<std::vector<FriendRigRow>> friendRigsFromRows(const Json& rows) {
-  if (!rows.is_array()) return fail(notAList("friends' rigs"));
-  std::vector<FriendRigRow> rigs;
-  for (const Json& row : rows) {
-    if (!row.is_object()) continue;
-    FriendRigRow rig;
-    rig.ownerId = member(row, "owner_id");
-    rig.deviceId = member(row, "device_id");
-    if (rig.ownerId.empty() || rig.deviceId.empty()) continue;
-    rig.ownerName = member(row, "owner_name");
-    rig.deviceType = member(row, "device_type");
-    rig.nickname = member(row, "nickname");
-    rig.updatedAt = member(row, "updated_at");
-    rig.totalCycles = number(row, "total_cycles");
-    rig.totalSeconds = number(row, "total_seconds");
-    if (auto names = row.find("profile_names"); names != row.end() && !names->is_null())
-      rig.profileNames = normalizeProfileNames(*names);
-    rig.shareCode = member(row, "share_code");
-    rigs.push_back(std::move(rig));
-  }
-  return rigs;
-}
-
 Task<BackendResult<std::vector<FriendRigRow>>> listFriendDevices(Backend& backend) {
   Json none = Json::object();
   BackendResult<Json> rows = co_await backend.rpc("list_friend_devices", std::move(none));
   if (!rows.ok()) co_return fail(rows.error());
   co_return friendRigsFromRows(*rows);
-}
-
-Json toJson(const Friend& entry) {
-  Json j = Json::object();
-  j["id"] = entry.id;
-  j["name"] = entry.name;
-  j["status"] = entry.status;
-  j["direction"] = entry.direction;
-  return j;
-}
-
-Json toJson(const FriendLists& lists) {
-  const auto list = [](const std::vector<Friend>& entries) {
-    Json out = Json::array();
-    for (const Friend& f : entries) out.push_back(toJson(f));
-    return out;
-  };
-  Json j = Json::object();
-  j["friends"] = list(lists.friends);
-  j["incoming"] = list(lists.incoming);
-  j["outgoing"] = list(lists.outgoing);
-  return j;
 }
 
 }  // namespace trovik::community

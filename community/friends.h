@@ -30,8 +30,15 @@ inline constexpr std::size_t FRIEND_CODE_LENGTH = 8;
 // The answer of a lookup whose code matched nobody (the backend counts those).
 inline constexpr const char* FRIEND_CODE_UNKNOWN = "No one has that friend code.";
 
-// The code as it is sent: trimmed, upper case, at most 8 characters.
+// Refused before anything is sent (a miss would count against the hourly limit).
+inline constexpr const char* FRIEND_CODE_INVALID =
+    "A friend code is 8 characters: the digits 2 to 9 and the letters A to Z without I, L and O.";
+
+// The code as it is sent: trimmed, ASCII letters in upper case (nothing else changes, so no
+// character is cut or turned into a code symbol).
 std::string normalizeFriendCode(const std::string& typed);
+// FRIEND_CODE_INVALID unless the normalised code is 8 symbols of the code alphabet.
+std::optional<std::string> friendCodeProblem(const std::string& typed);
 
 BackendResult<FriendLists> friendListsFromRows(const Json& rows);
 

@@ -101,18 +101,6 @@ std::optional<std::string> summarizeRigTypes(const std::vector<std::string>& typ
   return out;
 }
 
-Task<BackendResult<std::vector<LeaderboardEntry>>> fetchLeaderboard(Backend& backend,
-                                                                    std::string window,
-                                                                    std::string scope, int limit) {
-  Json params = Json::object();
-  params["p_window"] = std::move(window);
-  params["p_scope"] = std::move(scope);
-  params["p_limit"] = limit;
-  BackendResult<Json> answer = co_await backend.rpc("get_leaderboard", std::move(params));
-  if (!answer.ok()) co_return fail(answer.error());
-  co_return leaderboardFromRows(*answer);
-}
-
 Json toJson(const LeaderboardEntry& entry) {
   Json j = Json::object();
   j["userId"] = entry.userId;

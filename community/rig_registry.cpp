@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "community/accounts.h"
+#include "community/counter.h"
 #include "community/sha256.h"
 #include "core/settle_guard.h"
 
@@ -95,11 +96,7 @@ std::optional<std::string> optionalText(const Json& row, const char* key) {
 }
 
 std::int64_t counter(const Json& stats, const char* key) {
-  if (!stats.is_object()) return 0;
-  const auto it = stats.find(key);
-  if (it == stats.end() || !it->is_number()) return 0;
-  if (it->is_number_float()) return static_cast<std::int64_t>(it->get<double>());
-  return it->get<std::int64_t>();
+  return counterAt(stats, key);
 }
 
 // The embedded counters come as an object or as a list whose first element counts.

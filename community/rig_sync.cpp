@@ -1,6 +1,7 @@
 #include "community/rig_sync.h"
 
 #include "community/accounts.h"
+#include "community/counter.h"
 #include "core/civil_time.h"
 #include "rig/share_code.h"
 
@@ -22,11 +23,7 @@ bool curveMissing(const rig::RigState& state) {
 
 // A counter of a stored summary; missing or unreadable reads as 0.
 std::int64_t summaryCounter(const Json& summary, const char* key) {
-  if (!summary.is_object()) return 0;
-  const auto it = summary.find(key);
-  if (it == summary.end() || !it->is_number()) return 0;
-  return it->is_number_float() ? static_cast<std::int64_t>(it->get<double>())
-                               : it->get<std::int64_t>();
+  return counterAt(summary, key);
 }
 
 bool stillCurrent(const SyncOptions& options) {

@@ -1,6 +1,7 @@
 #include "app/alerts/update_manifest.h"
 
 #include "app/alerts/update_version.h"
+#include "community/backend_http.h"
 
 namespace trovik::app {
 namespace {
@@ -38,7 +39,9 @@ std::optional<UpdateOffer> manualOffer(std::string_view manifestText, std::strin
   const auto manifest = newerManifest(manifestText, running);
   if (!manifest || !manifest->contains("linux")) return std::nullopt;
   const auto url = textAt((*manifest)["linux"], "url");
-  if (!url) return std::nullopt;
+  // The browser gets only what the in-place path would download: https, or plain http from
+  // this computer. A manifest is not signed, so it must not send the user anywhere in clear.
+  if (!url || !community::isHttpsOrLoopbackUrl(*url)) return std::nullopt;
   return offerOf(*manifest, *url, true);
 }
 

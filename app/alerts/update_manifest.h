@@ -12,7 +12,8 @@ namespace trovik::app {
 inline constexpr const char* WINDOWS_X86_64 = "windows-x86_64";
 
 // An offer on the manual path (Linux): the manifest must be JSON with a text `version` newer
-// than `running` and a text `linux.url`; anything else offers nothing.
+// than `running` and a text `linux.url` that is https (plain http only on this computer);
+// anything else offers nothing.
 std::optional<UpdateOffer> manualOffer(std::string_view manifestText, std::string_view running);
 
 // An in-place offer: the manifest's entry for `platform` (with text `url` and `signature`)

@@ -85,7 +85,8 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
              .backend = community.backend,
              .state = [this]() -> const rig::RigState& { return rig_.getState(); },
              .communityOn = [this] { return shell_.communityOn(); },
-             .supportOpen = [this] { return alerts_.supportPromptOpen(); }}),
+             .supportOpen = [this] { return alerts_.supportPromptOpen(); },
+             .activity = social_.activity()}),
       profile_({.clock = clock,
                 .backend = community.backend,
                 .state = [this]() -> const rig::RigState& { return rig_.getState(); },
@@ -93,7 +94,9 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                     [this, &clock](ProfileWrite write) {
                       return writeProfileAndVerify(clock, controls_, holds_, std::move(write));
                     },
-                .reloadIdentity = [this] { return social_.reloadIdentity(); }}),
+                .reloadIdentity = [this] { return social_.reloadIdentity(); },
+                .activity = social_.activity(),
+                .loadRigs = [this] { return rigs_.pane().load(); }}),
       board_(community.backend) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));

@@ -62,6 +62,7 @@ CommunityProfile::CommunityProfile(Deps deps)
       copy_(d_.clock, d_.write) {
   refresh_.setChangeListener([this] { notify(); });
   copy_.setChangeListener([this] { notify(); });
+  activityChanges_ = d_.activity.onChanged([this] { notify(); });
 }
 
 void CommunityProfile::notify() {
@@ -69,17 +70,11 @@ void CommunityProfile::notify() {
 }
 
 bool CommunityProfile::begin() {
-  if (busy_) return false;
-  busy_ = true;
-  error_.reset();
-  notify();
-  return true;
+  return d_.activity.begin();
 }
 
 void CommunityProfile::end(std::optional<std::string> error) {
-  busy_ = false;
-  if (error) error_ = std::move(error);
-  notify();
+  d_.activity.end(std::move(error));
 }
 
 void CommunityProfile::showNotice(std::string text) {
@@ -90,39 +85,52 @@ void CommunityProfile::showNotice(std::string text) {
   });
 }
 
-Task<void> CommunityProfile::reloadFriends() {
-  const int generation = generation_;
-  community::BackendResult<community::FriendLists> lists =
-      co_await community::listFriends(d_.backend);
-  if (generation != generation_) co_return;
+void CommunityProfile::takeFriends(community::BackendResult<community::FriendLists> lists) {
   if (lists.ok())
     lists_ = std::move(*lists);
   else
-    error_ = community::describeError(lists.error());
+    d_.activity.showError(community::describeError(lists.error()));
+}
+
+Task<void> CommunityProfile::reloadFriends() {
+  const int generation = generation_;
+  const int asked = ++friendsAsked_;
+  community::BackendResult<community::FriendLists> lists =
+      co_await community::listFriends(d_.backend);
+  if (generation != generation_ || asked != friendsAsked_) co_return;
+  takeFriends(std::move(lists));
   notify();
+}
+
+Task<bool> CommunityProfile::refresh() {
+  if (!refresh_.enabled() || !begin()) co_return false;
+  const bool reloaded = co_await refresh_.press();
+  end();
+  co_return reloaded;
 }
 
 Task<void> CommunityProfile::load() {
   const int generation = generation_;
+  const int asked = ++friendsAsked_;
   loading_ = true;
-  error_.reset();
+  d_.activity.clearError();
   notify();
   community::BackendResult<community::FriendLists> lists =
       co_await community::listFriends(d_.backend);
   community::BackendResult<std::optional<community::NameRequest>> name =
       co_await community::loadNameRequest(d_.backend);
   if (generation != generation_) co_return;
-  if (lists.ok())
-    lists_ = std::move(*lists);
-  else
-    error_ = community::describeError(lists.error());
+  if (asked == friendsAsked_) takeFriends(std::move(lists));
   if (name.ok())
     nameRequest_ = std::move(*name);
-  else if (!error_)
-    error_ = community::describeError(name.error());
+  else if (!d_.activity.error())
+    d_.activity.showError(community::describeError(name.error()));
   // A request reviewed since the identity was read changes the name shown.
   if (name.ok() && nameRequest_ && nameRequest_->status != "pending" && d_.reloadIdentity)
     co_await d_.reloadIdentity();
+  // The rigs load with the rest, so a failing registry shows as the pane opens.
+  if (d_.loadRigs) co_await d_.loadRigs();
+  if (generation != generation_) co_return;
   loading_ = false;
   notify();
 }
@@ -142,7 +150,6 @@ Task<bool> CommunityProfile::requestName(std::string name) {
 }
 
 Task<bool> CommunityProfile::addFriend(std::string code) {
-  if (community::normalizeFriendCode(code).size() != community::FRIEND_CODE_LENGTH) co_return false;
   if (!begin()) co_return false;
   community::BackendResult<std::string> added =
       co_await community::requestFriend(d_.backend, std::move(code));
@@ -177,6 +184,7 @@ Task<void> CommunityProfile::remove(std::string userId) {
 
 Task<void> CommunityProfile::openRigs(std::string friendId, std::string friendName) {
   const int generation = ++generation_;
+  copy_.forget();
   view_ = RigsView{};
   view_->friendId = friendId;
   view_->friendName = std::move(friendName);
@@ -195,6 +203,7 @@ Task<void> CommunityProfile::openRigs(std::string friendId, std::string friendNa
 
 void CommunityProfile::closeRigs() {
   ++generation_;
+  copy_.forget();
   view_.reset();
   notify();
 }
@@ -225,11 +234,11 @@ void CommunityProfile::onRigChange() {
 void CommunityProfile::reset() {
   ++generation_;
   loading_ = false;
-  error_.reset();
   notice_.reset();
   nameRequest_.reset();
   lists_ = {};
   view_.reset();
+  copy_.forget();
   notify();
 }
 
@@ -281,15 +290,15 @@ Json CommunityProfile::toJson() const {
   if (connectedType_)
     connected = {{"deviceType", *connectedType_}, {"typeLabel", typeLabel(*connectedType_)}};
   return {{"loading", loading_},
-          {"busy", busy_ || copy_.copying()},
-          {"error", textOrNull(error_)},
+          {"busy", d_.activity.busy() || copy_.copying()},
+          {"error", textOrNull(d_.activity.error())},
           {"notice", textOrNull(notice_)},
           {"nameRequest", request},
           {"friends", entries(lists_.friends)},
           {"incoming", entries(lists_.incoming)},
           {"outgoing", entries(lists_.outgoing)},
           {"refreshLabel", refresh_.label()},
-          {"refreshEnabled", refresh_.enabled() && !busy_},
+          {"refreshEnabled", refresh_.enabled() && !d_.activity.busy()},
           {"connected", connected},
           {"rigsView", rigsViewJson()}};
 }

@@ -52,7 +52,13 @@ Task<bool> FriendCopy::copy(std::string deviceId, rig::SharedProfile profile, in
   error_.reset();
   notify();
   ProfileWrite write = friendCopyWrite(profile, slot);
+  const int view = view_;
   const bool confirmed = co_await writer_(std::move(write));
+  if (view != view_) {
+    copying_.reset();
+    notify();
+    co_return confirmed;
+  }
   if (confirmed) {
     if (copiedTimer_) clock_.cancelTimer(*copiedTimer_);
     copied_ = Mark{deviceId, profile.slot};
@@ -67,6 +73,15 @@ Task<bool> FriendCopy::copy(std::string deviceId, rig::SharedProfile profile, in
   copying_.reset();
   notify();
   co_return confirmed;
+}
+
+void FriendCopy::forget() {
+  ++view_;
+  if (copiedTimer_) clock_.cancelTimer(*copiedTimer_);
+  copiedTimer_.reset();
+  copied_.reset();
+  error_.reset();
+  notify();
 }
 
 Json FriendCopy::toJson() const {

@@ -59,6 +59,9 @@ class FriendCopy {
   Task<bool> copy(std::string deviceId, rig::SharedProfile profile, int slot);
 
   bool copying() const { return copying_.has_value(); }
+  // The view the copies were made from is gone (another friend's view, sign-out): their
+  // "Copied" and error go with it, also those of a write still on its way.
+  void forget();
   // {"copying": {deviceId, slot} or null, "copied": {deviceId, slot} or null, "error"}.
   Json toJson() const;
 
@@ -76,6 +79,8 @@ class FriendCopy {
   std::optional<Mark> copied_;
   std::optional<std::string> error_;
   std::optional<TimerId> copiedTimer_;
+  // Each forget(); a write that started before one keeps its outcome to itself.
+  int view_ = 0;
 };
 
 }  // namespace trovik::app

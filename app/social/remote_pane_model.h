@@ -83,6 +83,8 @@ class RemotePaneModel {
   bool open_ = false;
   bool cloud_;
   bool local_;
+  // Each close of the pane and each change of user; a key made before one is not shown.
+  int showing_ = 0;
   // Each (re)start of a counter; answers of an older one are dropped.
   int cloudRun_ = 0;
   int localRun_ = 0;

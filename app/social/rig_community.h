@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/social/pane_activity.h"
 #include "app/social/profile_names_model.h"
 #include "app/social/rig_claim.h"
 #include "app/social/rigs_pane_model.h"
@@ -30,6 +31,8 @@ class RigCommunity {
     std::function<const rig::RigState&()> state;
     std::function<bool()> communityOn;
     std::function<bool()> supportOpen;
+    // The Social view's busy mark and error line, which "Rigs & Sync" shares.
+    PaneActivity& activity;
   };
 
   explicit RigCommunity(Deps deps);

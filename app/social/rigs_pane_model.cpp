@@ -22,7 +22,9 @@ std::string typeLabel(const std::string& type) {
 }  // namespace
 
 RigsPaneModel::RigsPaneModel(Deps deps)
-    : d_(std::move(deps)), noticeTimer_(d_.clock), cooldownTimer_(d_.clock) {}
+    : d_(std::move(deps)), noticeTimer_(d_.clock), cooldownTimer_(d_.clock) {
+  activityChanges_ = d_.activity.onChanged([this] { notifyChanged(); });
+}
 
 void RigsPaneModel::notifyChanged() {
   if (changed_) changed_();
@@ -60,12 +62,11 @@ Task<void> RigsPaneModel::reload() {
   if (list.ok())
     devices_ = std::move(*list);
   else
-    error_ = community::describeError(list.error());
+    d_.activity.showError(community::describeError(list.error()));
 }
 
 Task<void> RigsPaneModel::load() {
   loading_ = true;
-  error_.reset();
   notifyChanged();
   co_await reload();
   loading_ = false;
@@ -74,10 +75,8 @@ Task<void> RigsPaneModel::load() {
 
 Task<bool> RigsPaneModel::syncNow() {
   const rig::RigState& s = d_.state();
-  if (!s.connected || syncing_ || busy_ || cooldown_ > 0) co_return false;
+  if (!s.connected || syncing_ || cooldown_ > 0 || !d_.activity.begin()) co_return false;
   syncing_ = true;
-  busy_ = true;
-  error_.reset();
   notifyChanged();
   const std::int64_t connectionId = s.connectionId;
   community::SyncOptions options{.force = true, .stillCurrent = [this, connectionId] {
@@ -86,10 +85,10 @@ Task<bool> RigsPaneModel::syncNow() {
   community::BackendResult<community::SyncOutcome> outcome =
       co_await d_.sync.syncDevice(d_.state(), std::move(options));
   syncing_ = false;
-  busy_ = false;
   bool sent = false;
+  std::optional<std::string> error;
   if (!outcome.ok()) {
-    error_ = community::describeError(outcome.error());
+    error = community::describeError(outcome.error());
   } else if (outcome->synced()) {
     sent = true;
     showNotice(SENT);
@@ -97,50 +96,40 @@ Task<bool> RigsPaneModel::syncNow() {
     tickCooldown();
   } else if (outcome->skipped == community::SyncSkip::NotYours) {
     if (d_.askClaim) d_.askClaim();
-    error_ = NOT_YOURS;
+    error = NOT_YOURS;
   } else {
-    error_ = STILL_SENDING;
+    error = STILL_SENDING;
   }
-  notifyChanged();
+  d_.activity.end(std::move(error));
   if (sent) co_await reload();
   notifyChanged();
   co_return sent;
 }
 
 Task<void> RigsPaneModel::rename(std::string deviceId, std::string name) {
-  if (busy_) co_return;
-  busy_ = true;
-  error_.reset();
-  notifyChanged();
+  if (!d_.activity.begin()) co_return;
   community::BackendResult<void> done = co_await d_.registry.renameSlot(deviceId, name);
-  if (!done.ok()) error_ = community::describeError(done.error());
+  if (!done.ok()) d_.activity.showError(community::describeError(done.error()));
   co_await reload();
-  busy_ = false;
-  notifyChanged();
+  d_.activity.end();
 }
 
 Task<void> RigsPaneModel::remove(std::string deviceId) {
-  if (busy_) co_return;
-  busy_ = true;
-  error_.reset();
-  notifyChanged();
+  if (!d_.activity.begin()) co_return;
   community::BackendResult<void> done = co_await d_.registry.removeSlot(deviceId);
   if (done.ok()) {
     d_.sync.clearSyncState();
     showNotice(REMOVED);
   } else {
-    error_ = community::describeError(done.error());
+    d_.activity.showError(community::describeError(done.error()));
   }
   co_await reload();
-  busy_ = false;
-  notifyChanged();
+  d_.activity.end();
 }
 
 Task<void> RigsPaneModel::fixStats(std::string deviceId) {
-  if (busy_ || fixing_) co_return;
-  busy_ = true;
+  if (fixing_ || !d_.activity.begin()) co_return;
   fixing_ = deviceId;
-  error_.reset();
   notifyChanged();
   const std::int64_t connectionId = d_.state().connectionId;
   const auto current = [this, connectionId] {
@@ -153,11 +142,10 @@ Task<void> RigsPaneModel::fixStats(std::string deviceId) {
     co_await reload();
     showNotice(FIXED);
   } else {
-    error_ = community::describeError(done.error());
+    d_.activity.showError(community::describeError(done.error()));
   }
-  busy_ = false;
   fixing_.reset();
-  notifyChanged();
+  d_.activity.end();
 }
 
 Json RigsPaneModel::toJson() const {
@@ -169,7 +157,8 @@ Json RigsPaneModel::toJson() const {
     const std::string detail = std::to_string(e.totalCycles) + " cycles · " +
                                community::formatDuration(e.totalSeconds) +
                                (age ? " · synced " + *age : " · never synced");
-    const bool canFix = connected_ && connectedType_ == e.deviceType && !busy_ && !fixing_;
+    const bool canFix =
+        connected_ && connectedType_ == e.deviceType && !d_.activity.busy() && !fixing_;
     devices.push_back({{"id", e.id},
                        {"deviceType", e.deviceType},
                        {"typeLabel", typeLabel(e.deviceType)},
@@ -186,12 +175,12 @@ Json RigsPaneModel::toJson() const {
   else if (connected_)
     syncLabel = "Update my stats and profiles";
   return {{"loading", loading_},
-          {"busy", busy_},
-          {"error", error_ ? Json(*error_) : Json(nullptr)},
+          {"busy", d_.activity.busy()},
+          {"error", d_.activity.error() ? Json(*d_.activity.error()) : Json(nullptr)},
           {"notice", notice_ ? Json(*notice_) : Json(nullptr)},
           {"devices", devices},
           {"syncLabel", syncLabel},
-          {"syncEnabled", connected_ && !syncing_ && !busy_ && cooldown_ == 0}};
+          {"syncEnabled", connected_ && !syncing_ && !d_.activity.busy() && cooldown_ == 0}};
 }
 
 }  // namespace trovik::app

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/social/pane_activity.h"
 #include "community/rig_registry.h"
 #include "community/rig_sync.h"
 #include "core/clock.h"
@@ -18,8 +19,9 @@ inline constexpr Duration RIGS_NOTICE_FOR{2500};
 inline constexpr int SYNC_COOLDOWN_SECONDS = 10;
 
 // The "Rigs & Sync" tab of the profile pane: the manual sync with its cooldown, and "Your
-// rigs" with rename, fix stats and remove. Everything the page draws is in toJson(); every
-// change calls the change listener.
+// rigs" with rename, fix stats and remove, under the Social view's one busy mark and error
+// line (PaneActivity). Everything the page draws is in toJson(); every change calls the change
+// listener.
 class RigsPaneModel {
  public:
   struct Deps {
@@ -29,6 +31,8 @@ class RigsPaneModel {
     std::function<const rig::RigState&()> state;
     // The claim question for the connected rig, when a manual sync finds it is not the user's.
     std::function<void()> askClaim;
+    // The view's busy mark and error line, shared with the account and the friends.
+    PaneActivity& activity;
   };
 
   explicit RigsPaneModel(Deps deps);
@@ -37,7 +41,8 @@ class RigsPaneModel {
 
   void setChangeListener(std::function<void()> listener) { changed_ = std::move(listener); }
 
-  // The tab is shown: loads the list.
+  // The profile pane opened: loads the list (a failure goes to the error line, which it
+  // leaves as it is otherwise).
   Task<void> load();
   // "Update my stats and profiles"; true when the rig's data went up.
   Task<bool> syncNow();
@@ -58,11 +63,10 @@ class RigsPaneModel {
   Deps d_;
   std::function<void()> changed_;
   bool loading_ = false;
-  bool busy_ = false;
+  Subscription activityChanges_;
   bool syncing_ = false;
   int cooldown_ = 0;
   std::optional<std::string> fixing_;
-  std::optional<std::string> error_;
   std::optional<std::string> notice_;
   std::vector<community::DeviceEntry> devices_;
   bool connected_ = false;

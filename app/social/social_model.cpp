@@ -30,14 +30,16 @@ SocialModel::SocialModel(PreferenceStore& prefs, community::Backend& backend,
     : prefs_(prefs),
       backend_(backend),
       accounts_(accounts),
-      pane_(backend.configured() ? SocialPane::Checking : SocialPane::NotConfigured) {}
+      pane_(backend.configured() ? SocialPane::Checking : SocialPane::NotConfigured) {
+  activityChanges_ = activity_.onChanged([this] { notifyChanged(); });
+}
 
 void SocialModel::enter() {
   if (!backend_.configured()) {
     setPane(SocialPane::NotConfigured);
     return;
   }
-  if (busy_) return;  // an action of a pane is under way; it decides where the view goes
+  if (activity_.busy()) return;  // an action of a pane is under way; it decides where the view goes
   setPane(SocialPane::Checking);
   tasks_.spawn(check(++generation_));
 }
@@ -55,11 +57,11 @@ Task<void> SocialModel::check(int generation) {
       co_await accounts_.currentIdentity();
   if (generation != generation_ || pane_ != SocialPane::Checking) co_return;
   if (!found.ok()) {
-    error_ = community::describeError(found.error());
+    activity_.showError(community::describeError(found.error()));
     setPane(SocialPane::CheckFailed);
     co_return;
   }
-  error_.reset();
+  activity_.clearError();
   if (found->has_value()) {
     enterSignedIn(std::move(**found));
   } else {
@@ -68,17 +70,11 @@ Task<void> SocialModel::check(int generation) {
 }
 
 bool SocialModel::begin() {
-  if (busy_ || pane_ == SocialPane::NotConfigured) return false;
-  busy_ = true;
-  error_.reset();
-  notifyChanged();
-  return true;
+  return pane_ != SocialPane::NotConfigured && activity_.begin();
 }
 
 void SocialModel::end(std::optional<std::string> error) {
-  busy_ = false;
-  error_ = std::move(error);
-  notifyChanged();
+  activity_.end(std::move(error));
 }
 
 Task<void> SocialModel::turnOn() {
@@ -102,14 +98,14 @@ std::optional<std::string> SocialModel::codeKeptNote() const {
 }
 
 void SocialModel::showRestore() {
-  if (busy_ || pane_ != SocialPane::Gate) return;
-  error_.reset();
+  if (activity_.busy() || pane_ != SocialPane::Gate) return;
+  activity_.clearError();
   setPane(SocialPane::Restore);
 }
 
 void SocialModel::back() {
-  if (busy_ || pane_ != SocialPane::Restore) return;
-  error_.reset();
+  if (activity_.busy() || pane_ != SocialPane::Restore) return;
+  activity_.clearError();
   setPane(SocialPane::Gate);
 }
 
@@ -197,8 +193,7 @@ Task<bool> SocialModel::deleteAccount() {
 }
 
 void SocialModel::reportError(std::string text) {
-  error_ = std::move(text);
-  notifyChanged();
+  activity_.showError(std::move(text));
 }
 
 Task<void> SocialModel::reloadIdentity() {
@@ -239,8 +234,8 @@ void SocialModel::notifyChanged() {
 Json SocialModel::toJson() const {
   Json j = Json::object();
   j["pane"] = std::string(socialPaneName(pane_));
-  j["busy"] = busy_;
-  j["error"] = error_ ? Json(*error_) : Json();
+  j["busy"] = activity_.busy();
+  j["error"] = activity_.error() ? Json(*activity_.error()) : Json();
   j["newCode"] = pane_ == SocialPane::ShowCode && newCode_ ? Json(*newCode_) : Json();
   j["identity"] = identity_ ? community::toJson(*identity_) : Json();
   j["tab"] = tab_;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/social/pane_activity.h"
 #include "community/accounts.h"
 #include "community/backend.h"
 #include "core/preference_store.h"
@@ -21,9 +22,9 @@ inline constexpr const char* CODE_NOT_KEPT =
 enum class SocialPane { NotConfigured, Checking, CheckFailed, Gate, Restore, ShowCode, SignedIn };
 std::string_view socialPaneName(SocialPane pane);
 
-// The Social view's account side: which pane shows, the busy mark and error line of its
-// actions, the signed-in identity and the selected tab. Everything the page draws is in
-// toJson(); every change calls the change listener.
+// The Social view's account side: which pane shows, the busy mark and error line its actions
+// share with the profile pane's (activity()), the signed-in identity and the selected tab.
+// Everything the page draws is in toJson(); every change calls the change listener.
 class SocialModel {
  public:
   SocialModel(PreferenceStore& prefs, community::Backend& backend, community::Accounts& accounts);
@@ -66,6 +67,8 @@ class SocialModel {
   Task<void> reloadIdentity();
 
   SocialPane pane() const { return pane_; }
+  // The view's one busy mark and error line, which the profile pane's parts run through too.
+  PaneActivity& activity() { return activity_; }
   const std::optional<community::SocialIdentity>& identity() const { return identity_; }
   Json toJson() const;
 
@@ -86,8 +89,8 @@ class SocialModel {
   std::function<void()> signedOut_;
   std::function<Task<void>()> beforeSignOut_;
   SocialPane pane_;
-  bool busy_ = false;
-  std::optional<std::string> error_;
+  PaneActivity activity_;
+  Subscription activityChanges_;
   std::optional<std::string> newCode_;
   std::optional<community::SocialIdentity> identity_;
   std::string tab_ = "leaderboard";

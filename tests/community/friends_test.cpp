@@ -30,10 +30,28 @@ TEST(FriendLists, SortsRowsIntoTheThreeLists) {
   EXPECT_FALSE(friendListsFromRows(Json("x")).ok());
 }
 
-TEST(NormalizeFriendCode, TrimsRaisesAndCuts) {
+TEST(NormalizeFriendCode, TrimsAndRaisesAsciiLettersOnly) {
   EXPECT_EQ(normalizeFriendCode("  abcd2345 "), "ABCD2345");
-  EXPECT_EQ(normalizeFriendCode("abcd23456789"), "ABCD2345");
+  EXPECT_EQ(normalizeFriendCode("abcd23456789"), "ABCD23456789") << "too long is refused, not cut";
   EXPECT_EQ(normalizeFriendCode("abc"), "ABC");
+  EXPECT_EQ(normalizeFriendCode("abcdefgä"), "ABCDEFGä") << "only ASCII is raised";
+}
+
+// Regression: codes were cut and raised per UTF-8 byte. "ABCDEFGÄ" ended in half a character
+// and the JSON writer threw; "ÄBCDEFGH" went out as seven characters and used up a miss.
+TEST(RequestFriend, ACodeThatIsNotEightSymbolsOfTheAlphabetIsRefusedUnsent) {
+  VirtualClock clock;
+  FakeBackend backend;
+  for (const char* code : {"ABCDEFGÄ", "ÄBCDEFGH", "abcdefgä", "ABCD234", "ABCD23456", "ABCD2341",
+                           "ABCDEFGO", "ABCD 234", "", "ABCDEFG\xC3"}) {
+    auto refused = runToCompletion(clock, requestFriend(backend, code));
+    ASSERT_FALSE(refused.ok()) << code;
+    EXPECT_EQ(refused.error().message, FRIEND_CODE_INVALID) << code;
+  }
+  EXPECT_TRUE(backend.rpcsOf("request_friend").empty());
+  for (const char* code : {"abcdefgh", " 23456789 ", "ZYXWVUTS"}) {
+    EXPECT_EQ(friendCodeProblem(code), std::nullopt) << code;
+  }
 }
 
 TEST(RequestFriend, AnswersTheNameAddedOrTheBackendsRefusal) {

@@ -234,6 +234,34 @@ TEST(RigRegistry, ListDevicesReadsCountersInEitherShapeAndFallsBackWithoutThem) 
   EXPECT_EQ(w.backend.queries.size(), asked);
 }
 
+// Regression: a counter sent as a float outside the 64-bit range was converted unchecked
+// (undefined behaviour); it lists as 0, as any unreadable counter does.
+TEST(RigRegistry, CountersOutsideTheSixtyFourBitRangeListAsZero) {
+  RegistryWorld w;
+  w.backend.user = community::AuthUser{"u-1", "x"};
+  const Json stats = Json::array({Json::parse(R"({"total_cycles": 1e300, "total_seconds": 12.7})"),
+                                  Json::parse(R"({"total_cycles": -1e19, "total_seconds": 1e19})"),
+                                  Json::parse(R"({"total_cycles": 18446744073709551615,
+                                                  "total_seconds": 9.2e18})")});
+  w.backend.onQuery = [&](const TableQuery&) -> FakeBackend::R<Json> {
+    Json rows = Json::array();
+    for (const Json& s : stats)
+      rows.push_back({{"id", "d" + std::to_string(rows.size())},
+                      {"device_type", "switch2"},
+                      {"device_stats", s}});
+    return rows;
+  };
+  auto rows = w.run(w.registry.listDevices());
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[0].totalCycles, 0);
+  EXPECT_EQ((*rows)[0].totalSeconds, 12) << "a fraction is cut";
+  EXPECT_EQ((*rows)[1].totalCycles, 0);
+  EXPECT_EQ((*rows)[1].totalSeconds, 0);
+  EXPECT_EQ((*rows)[2].totalCycles, 0) << "a whole number above the range";
+  EXPECT_EQ((*rows)[2].totalSeconds, 9'200'000'000'000'000'000) << "inside the range";
+}
+
 TEST(RigRegistry, RenameTrimsCutsAndClears) {
   RegistryWorld w;
   (void)w.run(w.registry.renameSlot("a", "  " + std::string(45, 'x') + "  "));

@@ -1,13 +1,20 @@
 // What the backend sends comes from the network: any realtime message, error answer, session
-// answer, table answer or profile row must be read without overreads, exceptions or undefined
-// behaviour; a session that was read must survive its stored form unchanged, and a table
+// answer, table answer, profile row, friend list, friend's rig, leaderboard row, settings row,
+// remote key or command row and counter must be read without overreads, exceptions or
+// undefined behaviour; a session that was read must survive its stored form unchanged, and a table
 // answer that was accepted has the shape its query asked for.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "app/social/remote_pane_rows.h"
+#include "community/app_settings_row.h"
 #include "community/auth_session.h"
 #include "community/backend_error.h"
+#include "community/counter.h"
+#include "community/friends.h"
+#include "community/leaderboard.h"
 #include "community/realtime_messages.h"
 #include "community/rest_request.h"
 #include "community/social_identity.h"
@@ -55,6 +62,26 @@ void readTable(const std::string& text, int status) {
   if (!any.is_discarded()) (void)identityFromProfile(any, any);
 }
 
+// The rows of the lists and the settings row, read and turned into what the page draws.
+void readRows(const std::string& text) {
+  const Json answer = Json::parse(text, nullptr, false);
+  if (answer.is_discarded()) return;
+  if (const auto lists = friendListsFromRows(answer); lists.ok()) (void)toJson(*lists).dump();
+  if (const auto rigs = friendRigsFromRows(answer); rigs.ok())
+    for (const FriendRigRow& rig : *rigs) check(std::abs(rig.totalCycles) < 9.3e18);
+  if (const auto board = leaderboardFromRows(answer); board.ok())
+    for (const LeaderboardEntry& entry : *board) (void)toJson(entry).dump();
+  if (const auto row = appSettingsRowFromJson(answer); row.ok() && row->has_value())
+    (void)appSettingsColumns(**row).dump();
+  if (const auto rows = trovik::app::rowList(answer); rows.ok()) {
+    for (const Json& row : *rows) {
+      (void)trovik::app::keyRow(row, 1'700'000'000'000).dump();
+      (void)trovik::app::activityRow(row, 1'700'000'000'000).dump();
+    }
+  }
+  (void)counterValue(answer);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -72,5 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)sessionFromStored(text);
   readSession(text);
   readTable(text, 200 + data[0] % 2);
+  readRows(text);
   return 0;
 }

@@ -17,6 +17,7 @@ import {
   check,
   clickButton,
   connectRig,
+  coveredWhenFocused,
   hasText,
   layoutScreenshots,
   overlayGone,
@@ -67,6 +68,42 @@ const devices = () =>
   );
 const counters = async (id) =>
   (await rows("device_stats", `select=total_cycles,total_seconds&device_id=eq.${id}`))[0];
+
+// Every tab of the Social view in small and short windows: no control, once focused, stays
+// under the navigation bar (the layer keeps room for it and scrolls focus clear of it).
+async function socialTabsClearOfTheBar(page) {
+  const tabs = [
+    ["Social sections", "Leaderboard"],
+    ["Social sections", "Profile"],
+    ["Profile sections", "Account"],
+    ["Profile sections", "Rigs & Sync"],
+    ["Profile sections", "Friends"],
+    ["Profile sections", "Advanced"],
+  ];
+  for (const [width, height] of [
+    [360, 640],
+    [520, 500],
+    [900, 480],
+  ]) {
+    await page.setViewport({ width, height });
+    await pause(300);
+    for (const [list, name] of tabs) {
+      const tab = await page.waitForSelector(
+        `::-p-aria([name="${list}"]) ::-p-aria(${name}[role="tab"])`,
+        { timeout: 15000 },
+      );
+      await press(tab);
+      await pause(400);
+      const covered = await coveredWhenFocused(page, 'section[aria-label="Social"]');
+      check(
+        covered.length === 0,
+        `${width}×${height} ${name}: no focused control under the bar (${covered})`,
+      );
+    }
+  }
+  await page.setViewport(null);
+  await pause(300);
+}
 
 async function openRigsTab(page) {
   await clickButton(page, "Social");
@@ -265,6 +302,8 @@ try {
   await hasText(page, "Removed. Reconnect the rig to start it over.");
   check((await devices()).length === 0, "Remove deletes the devices row");
   await hasText(page, "Nothing here yet.");
+
+  await socialTabsClearOfTheBar(page);
 } catch (e) {
   const page = await appPage(browser).catch(() => null);
   await page?.screenshot({ path: join(artifacts, "rigs-failed.png") });

@@ -12,6 +12,7 @@ import {
   clickButton,
   connectReady,
   hasText,
+  coveredWhenFocused,
   layoutScreenshots,
   LIMIT,
   pause,
@@ -134,30 +135,6 @@ async function lightsSheet(page) {
   await (await byRole(page, "switch", "Advanced stealth")).click();
   await page.keyboard.press("Escape");
 }
-
-// The page's controls that, once focused (which scrolls them into view), sit under something
-// else at their centre: the header or the navigation bar, say.
-const coveredWhenFocused = (page) =>
-  page.evaluate(() => {
-    const covered = [];
-    const controls = document.querySelectorAll(
-      "main button, main input, main select, main textarea, main a[href], main [tabindex]",
-    );
-    for (const el of controls) {
-      if (el.disabled || el.tabIndex < 0 || el.getClientRects().length === 0) continue;
-      window.scrollTo(0, 0);
-      el.focus();
-      const r = el.getBoundingClientRect();
-      const x = Math.min(Math.max(r.left + r.width / 2, 0), window.innerWidth - 1);
-      const y = Math.min(Math.max(r.top + r.height / 2, 0), window.innerHeight - 1);
-      const hit = document.elementFromPoint(x, y);
-      if (!hit || !(el === hit || el.contains(hit) || hit.contains(el)))
-        covered.push(el.getAttribute("aria-label") || el.textContent.trim() || el.tagName);
-    }
-    document.activeElement?.blur();
-    window.scrollTo(0, 0);
-    return covered;
-  });
 
 // Every layout mode: a screenshot, no sideways scrolling, nothing under the navigation bar,
 // the header kept on top, and every control clear of the bars once focused.

@@ -143,3 +143,31 @@ export async function layoutScreenshots(page, artifacts, name, show = async () =
   await page.setViewport(null);
   await pause(300);
 }
+
+// The controls inside `scope` (the controller's "main", or the Social view's layer) that, once
+// focused (which scrolls them into view), sit under something else at their centre: the
+// header or the navigation bar, say. Each starts from the top of the page and of the scope.
+export const coveredWhenFocused = (page, scope = "main") =>
+  page.evaluate((scope) => {
+    const covered = [];
+    const root = document.querySelector(scope);
+    const controls = root
+      ? root.querySelectorAll("button, input, select, textarea, a[href], [tabindex]")
+      : [];
+    for (const el of controls) {
+      if (el.disabled || el.tabIndex < 0 || el.getClientRects().length === 0) continue;
+      window.scrollTo(0, 0);
+      root.scrollTop = 0;
+      el.focus();
+      const r = el.getBoundingClientRect();
+      const x = Math.min(Math.max(r.left + r.width / 2, 0), window.innerWidth - 1);
+      const y = Math.min(Math.max(r.top + r.height / 2, 0), window.innerHeight - 1);
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !(el === hit || el.contains(hit) || hit.contains(el)))
+        covered.push(el.getAttribute("aria-label") || el.textContent.trim() || el.tagName);
+    }
+    document.activeElement?.blur();
+    window.scrollTo(0, 0);
+    if (root) root.scrollTop = 0;
+    return covered;
+  }, scope);

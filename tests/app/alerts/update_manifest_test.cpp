@@ -37,6 +37,21 @@ TEST(ManualOfferTest, UnusableManifestsOfferNothing) {
     EXPECT_FALSE(manualOffer(text, RUNNING)) << text;
 }
 
+// Regression: any linux.url went to the browser, plain http to any host included.
+TEST(ManualOfferTest, TheDownloadAddressMustBeOneTheInPlacePathWouldTake) {
+  const auto offerFor = [](const std::string& url) {
+    return manualOffer(R"({"version":"1.5.0","linux":{"url":")" + url + R"("}})", RUNNING);
+  };
+  for (const char* refused :
+       {"http://updates.example/t.deb", "HTTP://updates.example/t.deb", "ftp://updates.example/t",
+        "file:///tmp/t.deb", "javascript:alert(1)", "updates.example/t.deb", "",
+        "http://127.0.0.1.evil.example/t.deb", " https://updates.example/t.deb"})
+    EXPECT_FALSE(offerFor(refused)) << refused;
+  for (const char* taken : {"https://updates.example/t.deb", "HTTPS://updates.example/t.deb",
+                            "http://127.0.0.1:8080/t.deb", "http://localhost/t.deb"})
+    EXPECT_TRUE(offerFor(taken)) << taken;
+}
+
 TEST(ManualOfferTest, MissingNotesGiveAnEmptyChangelog) {
   const auto offer = manualOffer(R"({"version":"1.5.0","linux":{"url":"https://a/b"}})", RUNNING);
   ASSERT_TRUE(offer);

@@ -64,20 +64,25 @@ struct ProfileWorld {
   std::optional<community::BackendError> rigsError;
   std::vector<ProfileWrite> writes;
   bool confirm = true;
+  std::function<void()> duringWrite;
   int listCalls = 0;
   int identityReloads = 0;
   int changes = 0;
+  PaneActivity activity;
   CommunityProfile profile{{.clock = clock,
                             .backend = backend,
                             .state = [this]() -> const rig::RigState& { return state; },
                             .write = [this](ProfileWrite w) -> Task<bool> {
                               writes.push_back(w);
+                              if (duringWrite) duringWrite();
                               co_return confirm;
                             },
                             .reloadIdentity = [this]() -> Task<void> {
                               ++identityReloads;
                               co_return;
-                            }}};
+                            },
+                            .activity = activity,
+                            .loadRigs = {}}};
 };
 
 TEST(CommunityProfile, LoadsTheListsAndTheNameRequest) {
@@ -110,10 +115,11 @@ TEST(CommunityProfile, AddingAFriendSendsTheCodeThenReloadsAndNotes) {
   EXPECT_FALSE(runToCompletion(w.clock, w.profile.addFriend("abc123")))
       << "seven characters or fewer are not a code";
   EXPECT_TRUE(w.backend.rpcsOf("request_friend").empty());
+  EXPECT_EQ(w.json()["error"], community::FRIEND_CODE_INVALID);
 
-  EXPECT_TRUE(runToCompletion(w.clock, w.profile.addFriend(" abcd1234 ")));
+  EXPECT_TRUE(runToCompletion(w.clock, w.profile.addFriend(" abcd2345 ")));
   ASSERT_EQ(w.backend.rpcsOf("request_friend").size(), 1U);
-  EXPECT_EQ(w.backend.rpcsOf("request_friend")[0]["p_code"], "ABCD1234");
+  EXPECT_EQ(w.backend.rpcsOf("request_friend")[0]["p_code"], "ABCD2345");
   EXPECT_EQ(w.listCalls, 1);
   EXPECT_EQ(w.json()["notice"], "Request sent to Bo.");
   EXPECT_FALSE(w.json()["busy"]);
@@ -140,11 +146,54 @@ TEST(CommunityProfile, AddFailuresShowInTheErrorLine) {
     ProfileWorld w;
     w.addAnswer = c.answer;
     w.addError = c.error;
-    EXPECT_FALSE(runToCompletion(w.clock, w.profile.addFriend("ABCD1234")));
+    EXPECT_FALSE(runToCompletion(w.clock, w.profile.addFriend("ABCD2345")));
     EXPECT_EQ(w.json()["error"], c.shown);
     EXPECT_TRUE(w.json()["notice"].is_null());
     EXPECT_FALSE(w.json()["busy"]);
   }
+}
+
+// Regression: "Refresh" ran outside the busy mark: Accept and Remove stayed enabled during the
+// reload, and the reload's older answer could bring back a friend removed meanwhile.
+TEST(CommunityProfile, RefreshRunsUnderTheBusyMarkAndHoldsTheOtherActions) {
+  ProfileWorld w;
+  w.friendRows = Json::array({friendRow("a", "Ann", "accepted", "outgoing")});
+  w.backend.held.insert("list_friends");
+  Task<bool> refresh = w.profile.refresh();
+  refresh.start();
+  ASSERT_FALSE(refresh.done());
+  EXPECT_EQ(w.json()["busy"], Json(true)) << "Accept, Decline and Remove are disabled";
+  EXPECT_EQ(w.json()["refreshLabel"], "…");
+  EXPECT_FALSE(runToCompletion(w.clock, w.profile.refresh())) << "one reload at a time";
+  Task<void> removing = w.profile.remove("a");
+  removing.start();
+  EXPECT_TRUE(removing.done()) << "refused while the reload runs";
+  EXPECT_TRUE(w.backend.rpcsOf("unfriend").empty());
+  ASSERT_TRUE(w.backend.releaseOne());
+  EXPECT_TRUE(refresh.done());
+  EXPECT_TRUE(refresh.result());
+  EXPECT_EQ(w.json()["busy"], Json(false));
+  EXPECT_EQ(w.json()["friends"].size(), 1U);
+  EXPECT_EQ(w.json()["refreshLabel"], "10s");
+}
+
+// A reload answered after a later one began is dropped: the later one saw the change.
+TEST(CommunityProfile, AnOlderFriendListAnswerDoesNotOverwriteANewerOne) {
+  ProfileWorld w;
+  w.friendRows = Json::array({friendRow("a", "Ann", "accepted", "outgoing")});
+  w.backend.held.insert("list_friends");
+  Task<void> opening = w.profile.load();
+  opening.start();
+  w.friendRows = Json::array();
+  w.backend.held.clear();
+  runToCompletion(w.clock, w.profile.remove("a"));
+  EXPECT_TRUE(w.json()["friends"].empty());
+  // The held call answers as the backend did before the removal.
+  w.friendRows = Json::array({friendRow("a", "Ann", "accepted", "outgoing")});
+  ASSERT_TRUE(w.backend.releaseOne());
+  while (!opening.done() && w.clock.nextDeadline() >= 0) w.clock.advanceTo(w.clock.nextDeadline());
+  ASSERT_TRUE(opening.done());
+  EXPECT_TRUE(w.json()["friends"].empty()) << "Ann stays removed";
 }
 
 TEST(CommunityProfile, NameRequestsAreCheckedThenNoted) {
@@ -251,6 +300,48 @@ TEST(CommunityProfile, CopiesTheChosenProfileIntoTheChosenSlot) {
   w.confirm = false;
   EXPECT_FALSE(runToCompletion(w.clock, w.profile.copy("d1", 2, 1)));
   EXPECT_EQ(w.json()["rigsView"]["error"], "The device didn't confirm the write. Try again.");
+}
+
+// Regression: "The device didn't confirm the write." of a failed copy showed in other
+// friends' views and after sign-out.
+TEST(CommunityProfile, AFailedCopysErrorStaysWithTheViewItCameFrom) {
+  rig::ShareEntries entries;
+  entries[1] = rig::ShareEntry{600, 60, 1, {}};
+  const std::string code = rig::encodeProfileShareCode(entries);
+  struct Case {
+    const char* what;
+    bool whileWriting;  // the view changes before the write's answer
+    std::function<void(CommunityProfile&)> leave;
+    const char* friendId;  // the view opened next
+  };
+  const Case cases[] = {
+      {"another friend's view", false, [](CommunityProfile& p) { p.closeRigs(); }, "bo"},
+      {"the same friend again", false, [](CommunityProfile& p) { p.closeRigs(); }, "ann"},
+      {"sign-out", false, [](CommunityProfile& p) { p.reset(); }, "ann"},
+      {"closed while writing", true, [](CommunityProfile& p) { p.closeRigs(); }, "bo"},
+  };
+  for (const Case& c : cases) {
+    ProfileWorld w;
+    w.rigRows = Json::array({{{"owner_id", "ann"},
+                              {"device_id", "d1"},
+                              {"device_type", "switch2"},
+                              {"share_code", code}},
+                             {{"owner_id", "bo"},
+                              {"device_id", "d2"},
+                              {"device_type", "switch2"},
+                              {"share_code", code}}});
+    runToCompletion(w.clock, w.profile.openRigs("ann", "Ann"));
+    w.confirm = false;
+    if (c.whileWriting) w.duringWrite = [&w, &c] { c.leave(w.profile); };
+    EXPECT_FALSE(runToCompletion(w.clock, w.profile.copy("d1", 2, 5))) << c.what;
+    if (!c.whileWriting) {
+      EXPECT_EQ(w.json()["rigsView"]["error"], FRIEND_COPY_UNCONFIRMED) << c.what;
+      c.leave(w.profile);
+    }
+    runToCompletion(w.clock, w.profile.openRigs(c.friendId, "Someone"));
+    EXPECT_EQ(w.json()["rigsView"]["error"], Json()) << c.what;
+    EXPECT_EQ(w.json()["busy"], Json(false)) << c.what;
+  }
 }
 
 TEST(CommunityProfile, ResetForgetsTheAccount) {

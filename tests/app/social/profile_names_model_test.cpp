@@ -78,13 +78,15 @@ struct NamesWorld {
   std::map<int, std::string> stored{{2, "Evening"}};
   std::optional<community::BackendError> namesError;
   std::optional<community::BackendError> saveError;
+  PaneActivity activity;
   RigCommunity rigs{{.clock = clock,
                      .log = log,
                      .prefs = prefs,
                      .backend = backend,
                      .state = [this]() -> const rig::RigState& { return state; },
                      .communityOn = [this] { return communityOn; },
-                     .supportOpen = [] { return false; }}};
+                     .supportOpen = [] { return false; },
+                     .activity = activity}};
 };
 
 Json namesJson(std::vector<const char*> texts) {

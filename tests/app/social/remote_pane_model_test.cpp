@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "app/page_contract.h"
@@ -271,6 +272,37 @@ TEST_F(RemotePaneTest, TheFreshKeyGoesWhenThePaneClosesOrTheUserChanges) {
   backend.setUser(std::nullopt);
   EXPECT_EQ(state()["fresh"], Json()) << "signed out";
   EXPECT_EQ(state()["keys"], Json::array());
+}
+
+// Regression: a key made just before the pane closed or the user signed out was set when its
+// answer came, and showed in plain text the next time "Advanced" opened.
+TEST_F(RemotePaneTest, AKeyAnsweredAfterThePaneClosedOrTheUserChangedIsNotShown) {
+  prefs.values[REMOTE_ACK_KEY] = "1";
+  backend.onRpc["remote_create_key"] = [](const Json&) -> FakeBackend::R<Json> {
+    return Json("k-9");
+  };
+  backend.held.insert("remote_create_key");
+  const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+      {"the pane closed", [this] { (void)call(CMD_REMOTE_PANE_CLOSE); }},
+      {"the user signed out", [this] { backend.setUser(std::nullopt); }},
+  };
+  for (const auto& [what, leave] : cases) {
+    backend.setUser(community::AuthUser{"u-1", ""});
+    (void)call(CMD_REMOTE_PANE_OPEN);
+    Task<CommandResult> make =
+        table.invoke(CMD_REMOTE_CREATE_KEY, {{"name", "Home"}, {"scope", "fire"}});
+    make.start();
+    ASSERT_FALSE(make.done()) << what;
+    leave();
+    (void)call(CMD_REMOTE_PANE_OPEN);
+    ASSERT_TRUE(backend.releaseOne());
+    while (!make.done() && clock.nextDeadline() >= 0) clock.advanceTo(clock.nextDeadline());
+    ASSERT_TRUE(make.done()) << what;
+    EXPECT_EQ(*make.result(), Json(false)) << what;
+    EXPECT_EQ(state()["fresh"], Json()) << what;
+    EXPECT_EQ(state()["busy"], Json(false)) << what;
+    (void)call(CMD_REMOTE_PANE_CLOSE);
+  }
 }
 
 TEST_F(RemotePaneTest, TenKeysAreTheLimitUntilOneIsDeleted) {

@@ -96,13 +96,15 @@ struct RigsWorld {
   bool supportOpen = false;
   bool owned = true;
   std::optional<community::BackendError> matchError;
+  PaneActivity activity;
   RigCommunity rigs{{.clock = clock,
                      .log = log,
                      .prefs = prefs,
                      .backend = backend,
                      .state = [this]() -> const rig::RigState& { return state; },
                      .communityOn = [this] { return communityOn; },
-                     .supportOpen = [this] { return supportOpen; }}};
+                     .supportOpen = [this] { return supportOpen; },
+                     .activity = activity}};
 };
 
 TEST(SyncSchedule, AtOnceThenEveryFiveMinutes) {

@@ -7,7 +7,7 @@ import own from "./Friends.module.css";
 import { LoadingBar } from "./LoadingBar";
 import styles from "./Pane.module.css";
 import type { ProfileHost } from "./profileHost";
-import { addAction, FRIEND_CODE_LENGTH, friendsHeading, typedFriendCode } from "./profileForms";
+import { addAction, friendsHeading, typedFriendCode } from "./profileForms";
 import type { SocialHost } from "./socialHost";
 import { SOCIAL_COPIED_MS, useCopied } from "./useCopied";
 
@@ -175,7 +175,6 @@ function AddByCode({ busy, host }: { busy: boolean; host: Pick<ProfileHost, "add
         aria-label="Add by code"
         placeholder="Add by code"
         value={code}
-        maxLength={FRIEND_CODE_LENGTH}
         autoCorrect="off"
         autoCapitalize="characters"
         spellCheck={false}

@@ -74,7 +74,9 @@ export function ProfilePane({
   );
   return (
     <section className={styles.card} aria-labelledby={`${ids}-name`}>
-      <ErrorLine error={error ?? profile?.error ?? null} />
+      {/* One line for the whole pane: the host runs the account's, the friends' and the
+          rigs' actions under one busy mark, and each reports that line's text. */}
+      <ErrorLine error={error} />
       {profile?.notice && (
         <p className={friendsStyles.notice} role="status">
           {profile.notice}

@@ -45,7 +45,6 @@ function fakeRigsHost(first: RigsState) {
       handler = h;
       return () => (handler = null);
     },
-    load: vi.fn(),
     syncNow: vi.fn(() => Promise.resolve(true)),
     rename: vi.fn(),
     remove: vi.fn(),
@@ -63,9 +62,8 @@ async function setup(state: RigsState, showDeviceNames = false) {
 }
 
 describe("RigsTab", () => {
-  it("loads the list when shown and draws each rig", async () => {
+  it("draws each rig", async () => {
     const { host } = await setup(BASE);
-    expect(host.load).toHaveBeenCalledTimes(1);
     const desk = screen.getByRole("listitem", { name: "Desk" });
     expect(within(desk).getByText("Switch 2")).toBeTruthy();
     expect(within(desk).getByText("12 cycles · 2h 3m · synced 5m ago")).toBeTruthy();
@@ -82,7 +80,7 @@ describe("RigsTab", () => {
     ).toBeTruthy();
   });
 
-  it("shows loading, the empty list, notices and errors", async () => {
+  it("shows loading, the empty list and notices; errors are the pane's", async () => {
     const { push } = await setup({ ...BASE, loading: true });
     expect(screen.getByRole("progressbar", { name: "Loading your rigs…" })).toBeTruthy();
     push({ loading: false, devices: [] });
@@ -95,7 +93,7 @@ describe("RigsTab", () => {
       error: "Connect this rig first.",
     });
     expect(screen.getByRole("status").textContent).toBe("Stats fixed from your rig.");
-    expect(screen.getByRole("alert").textContent).toBe("Connect this rig first.");
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 
   it("renames in place: prefilled, 40 characters, the hint while friends see names", async () => {
@@ -103,7 +101,9 @@ describe("RigsTab", () => {
     fireEvent.click(screen.getAllByRole("button", { name: "Rename" })[0]);
     const field = screen.getByRole("textbox", { name: "Name for Switch 2" }) as HTMLInputElement;
     expect(field.value).toBe("Desk");
-    expect(field.maxLength).toBe(40);
+    // Regression: the field cut at 40 UTF-16 units, 20 emoji, where the host keeps 40.
+    fireEvent.change(field, { target: { value: "🚀".repeat(45) } });
+    expect(field.value).toBe("🚀".repeat(40));
     expect(document.activeElement).toBe(field);
     expect(screen.getByText("Friends can see this")).toBeTruthy();
     fireEvent.change(field, { target: { value: "Dab station" } });

@@ -1,12 +1,10 @@
 import { useEffect, useId, useState } from "react";
 import type { RigEntry, RigsState } from "../contract/rigs";
-import { ErrorLine } from "./ErrorLine";
 import { LoadingBar } from "./LoadingBar";
 import styles from "./Pane.module.css";
 import own from "./RigsTab.module.css";
+import { typedNickname } from "./profileForms";
 import type { RigsHost } from "./rigsHost";
-
-const NICKNAME_MAX = 40;
 
 export interface RigsTabProps {
   host: RigsHost;
@@ -14,14 +12,14 @@ export interface RigsTabProps {
   showDeviceNames: boolean;
 }
 
-// The "Rigs & Sync" tab of the profile pane: the manual sync and "Your rigs". It loads the
-// list when shown and draws what the host reports.
+// The "Rigs & Sync" tab of the profile pane: the manual sync and "Your rigs", drawn as the host
+// reports them. The list loads with the pane (profile_load), and failures show in the pane's
+// one error line.
 export function RigsTab({ host, showDeviceNames }: RigsTabProps) {
   const rigs = useRigsState(host);
   const ids = useId();
   return (
     <div>
-      <ErrorLine error={rigs?.error ?? null} />
       {rigs?.notice && (
         <p className={own.notice} role="status">
           {rigs.notice}
@@ -78,7 +76,7 @@ export function RigsTab({ host, showDeviceNames }: RigsTabProps) {
   );
 }
 
-// Listens first, then asks, so no change falls between the two; loads the list once shown.
+// Listens first, then asks, so no change falls between the two.
 function useRigsState(host: RigsHost): RigsState | null {
   const [rigs, setRigs] = useState<RigsState | null>(null);
   useEffect(() => {
@@ -93,7 +91,6 @@ function useRigsState(host: RigsHost): RigsState | null {
       },
       () => undefined,
     );
-    host.load();
     return stop;
   }, [host]);
   return rigs;
@@ -223,10 +220,9 @@ function RenameEditor({ rig, busy, showDeviceNames, onSave, onCancel }: EditorPr
         id={`${ids}-name`}
         className={styles.field}
         value={name}
-        maxLength={NICKNAME_MAX}
         placeholder={rig.typeLabel}
         autoFocus
-        onChange={(e) => setName(e.target.value)}
+        onChange={(e) => setName(typedNickname(e.target.value))}
         onKeyDown={(e) => {
           if (e.key === "Escape") {
             e.stopPropagation();

@@ -7,11 +7,23 @@ import {
   requestsBadgeLabel,
   typedFriendCode,
   typedName,
+  typedNickname,
 } from "./profileForms";
 
 describe("friend code field", () => {
   it("shows and sends upper case, cut to 8 characters", () => {
     expect(typedFriendCode("abcd1234xyz")).toBe("ABCD1234");
+  });
+
+  // Regression: the page raised and counted other letters than the host, which raises ASCII
+  // only and counts code points.
+  it.each([
+    ["abcdefgä", "ABCDEFGä"],
+    ["äbcdefghij", "äBCDEFGH"],
+    ["straße12", "STRAßE12"],
+    ["😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀"],
+  ])("raises ASCII only and counts characters: %j → %j", (typed, shown) => {
+    expect(typedFriendCode(typed)).toBe(shown);
   });
 
   it.each([
@@ -24,6 +36,15 @@ describe("friend code field", () => {
     ["SPOOKY", true, true, null],
   ] as const)("%j busy=%s halloween=%s → %s", (field, busy, halloween, action) => {
     expect(addAction(field, busy, halloween)).toBe(action);
+  });
+});
+
+describe("rig nickname", () => {
+  // Regression: the field counted UTF-16 units (40 of them hold 20 emoji) where the host
+  // keeps 40 characters.
+  it("keeps 40 characters, however many UTF-16 units they take", () => {
+    expect(typedNickname("x".repeat(45))).toBe("x".repeat(40));
+    expect(typedNickname("🚀".repeat(45))).toBe("🚀".repeat(40));
   });
 });
 

@@ -1,18 +1,30 @@
 // The profile pane's form rules that the page applies as the user types: the display-name
-// field and its note, the friend-code field and what its "Add" does, and the counts shown.
+// field and its note, the friend-code field and what its "Add" does, a rig's nickname, and
+// the counts shown. Lengths count characters (code points) as the host does, never UTF-16
+// units, so a field shows what the host will take.
 import type { NameRequest } from "../contract/friends";
 
 export const NAME_MAX = 20;
 export const FRIEND_CODE_LENGTH = 8;
+export const NICKNAME_MAX = 40;
 // Typed into the friend-code field during Halloween, it plays the seasonal animation.
 export const SPOOKY_WORD = "SPOOKY";
 
-/** The name field's content: longer input is cut. */
-export const typedName = (text: string) => [...text].slice(0, NAME_MAX).join("");
+const firstCharacters = (text: string, max: number) => [...text].slice(0, max).join("");
 
-/** The friend-code field's content: upper case, longer input cut. */
+/** The name field's content: longer input is cut. */
+export const typedName = (text: string) => firstCharacters(text, NAME_MAX);
+
+/** The friend-code field's content: ASCII letters in upper case (as the host raises them;
+ * "ß" would become "SS"), longer input cut. */
 export const typedFriendCode = (text: string) =>
-  [...text.toUpperCase()].slice(0, FRIEND_CODE_LENGTH).join("");
+  firstCharacters(
+    text.replace(/[a-z]/g, (c) => c.toUpperCase()),
+    FRIEND_CODE_LENGTH,
+  );
+
+/** A rig's nickname field: longer input is cut. */
+export const typedNickname = (text: string) => firstCharacters(text, NICKNAME_MAX);
 
 export type AddAction = "send" | "spooky" | null;
 

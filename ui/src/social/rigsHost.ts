@@ -7,7 +7,6 @@ import { ask, send } from "../host/commandCalls";
 export interface RigsHost {
   getState(): Promise<RigsState>;
   onState(handler: (state: RigsState) => void): () => void;
-  load(): void;
   /** Resolves true when the rig's data went up. */
   syncNow(): Promise<boolean>;
   rename(id: string, name: string): void;
@@ -24,7 +23,6 @@ export interface ClaimHost {
 export const hostRigs: RigsHost = {
   getState: () => invoke<RigsState>("rigs_get_state"),
   onState: (handler) => listen("rigs:state", handler),
-  load: () => send(invoke("rigs_load")),
   syncNow: () => ask(invoke<boolean>("rigs_sync_now")),
   rename: (id, name) => send(invoke("rigs_rename", { id, name })),
   remove: (id) => send(invoke("rigs_remove", { id })),
