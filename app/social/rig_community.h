@@ -30,6 +30,8 @@ class RigCommunity {
     std::function<const rig::RigState&()> state;
     std::function<bool()> communityOn;
     std::function<bool()> supportOpen;
+    // Told each sync's outcome in a line, for the diagnostics' history; may be empty.
+    std::function<void(const std::string&)> noteSync = {};
   };
 
   explicit RigCommunity(Deps deps);

@@ -38,8 +38,12 @@ Task<void> SyncSchedule::run(int generation, std::int64_t connectionId) {
   community::SyncOptions options{.force = false, .stillCurrent = current};
   community::BackendResult<community::SyncOutcome> outcome =
       co_await hooks_.sync(hooks_.state(), std::move(options));
-  if (!outcome.ok())
-    log_.log("community sync failed: " + community::describeError(outcome.error()));
+  const std::string line =
+      !outcome.ok()       ? "community sync failed: " + community::describeError(outcome.error())
+      : outcome->synced() ? std::string("community sync: uploaded")
+                          : std::string("community sync: nothing to upload");
+  log_.log(line);
+  if (hooks_.noted) hooks_.noted(line);
   if (generation != generation_) co_return;
   tick_.start(EVERY, [this, generation, connectionId] {
     if (generation == generation_) tasks_.spawn(run(generation, connectionId));

@@ -2,7 +2,8 @@
 # End to end: accounts and remote control against the local backend, driven by
 # ui/e2e/remote_control.e2e.mjs in two real programs on one Xvfb display, each with its own
 # rig on rig-sim and its own user. The programs reach the backend through a relay that can
-# cut their realtime sockets. Screenshots go to build/artifacts/.
+# cut their realtime sockets. Program A also saves its diagnostics from Settings with every
+# secret set (answering the save dialog with xdotool). Screenshots go to build/artifacts/.
 # Usage: tests/e2e/remote_control.sh [bin folder] [artifacts folder]
 set -euo pipefail
 E2E_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -28,8 +29,13 @@ relay="http://127.0.0.1:${line#PORT=}"
 export TROVIK_BACKEND_URL=$relay TROVIK_BACKEND_ANON_KEY=$E2E_ANON_KEY
 e2e_start_display
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E,rssi=-55"
+# The local API on too, so program A keeps its local token beside the account's secrets.
+e2e_write_prefs '{"switch2_local_enabled": "1"}'
 e2e_start_program
 port_a=$E2E_DEBUG_PORT app_a=$E2E_APP log_a=$(e2e_sim_log)
+export E2E_DISPLAY E2E_CONFIG_A E2E_STATE_A
+E2E_CONFIG_A=$(e2e_config_folder)
+E2E_STATE_A=$E2E_WORK/home/.local/state/com.trovik.dabber.desktop
 E2E_INSTANCE=-b
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:60,name=Trovik E2E B,rssi=-55"
 e2e_start_program

@@ -72,7 +72,9 @@ struct RigsWorld {
                      .backend = backend,
                      .state = [this]() -> const rig::RigState& { return state; },
                      .communityOn = [this] { return communityOn; },
-                     .supportOpen = [this] { return supportOpen; }}};
+                     .supportOpen = [this] { return supportOpen; },
+                     .noteSync = [this](const std::string& line) { noted.push_back(line); }}};
+  std::vector<std::string> noted;
 };
 
 TEST(SyncSchedule, AtOnceThenEveryFiveMinutes) {
@@ -90,6 +92,17 @@ TEST(SyncSchedule, AtOnceThenEveryFiveMinutes) {
   w.state.stats->totalHeatingCycles += 1;
   w.later(SyncSchedule::EVERY.count());
   EXPECT_EQ(w.statsUploads(), 3u);
+}
+
+// Each run's outcome reaches the diagnostics' history and the log in one line.
+TEST(SyncSchedule, TellsEveryRunsOutcome) {
+  RigsWorld w;
+  w.connect();
+  w.later(SyncSchedule::EVERY.count());
+  const std::vector<std::string> expected{"community sync: uploaded",
+                                          "community sync: nothing to upload"};
+  EXPECT_EQ(w.noted, expected);
+  EXPECT_TRUE(w.log.contains("community sync: nothing to upload"));
 }
 
 TEST(SyncSchedule, WatchedChangesRunAgainAtOnceOthersDoNot) {
