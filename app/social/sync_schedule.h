@@ -24,7 +24,7 @@ class SyncSchedule {
     std::function<Task<community::BackendResult<community::SyncOutcome>>(rig::RigState,
                                                                          community::SyncOptions)>
         sync;
-    // Told the outcome of every run in a line ("community sync: uploaded"); may be empty.
+    // Told each upload and each failure in a line ("community sync: uploaded"); may be empty.
     std::function<void(const std::string&)> noted;
   };
 

@@ -24,6 +24,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 mkdir -p "$out"
+out=$(cd "$out" && pwd)  # the driver runs from ui/
 # shellcheck source=../../tests/e2e/launch.sh
 source "$E2E_ROOT/tests/e2e/launch.sh"
 

@@ -384,8 +384,10 @@ try {
     .filter((f) => f.startsWith("trovik.log"))
     .map((f) => readFileSync(join(opt.state, f), "utf8"))
     .join("");
-  for (const m of logText.matchAll(/community sync(?:: ([a-z ]+)| failed)/g)) {
-    const k = m[1] ?? "failed";
+  for (const m of logText.matchAll(
+    /community sync(?:: (uploaded)| (failed))/g,
+  )) {
+    const k = m[1] ?? m[2];
     report.syncs[k] = (report.syncs[k] ?? 0) + 1;
   }
 

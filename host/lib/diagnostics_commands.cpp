@@ -2,7 +2,7 @@
 
 namespace trovik::host {
 
-void addDiagnosticsCommands(CommandTable& table, DiagnosticsActions actions) {
+void addDiagnosticsCommands(CommandTable& table, const DiagnosticsActions& actions) {
   table.add(CMD_DIAGNOSTICS_SAVE, {}, [actions](Json) -> Task<CommandResult> {
     const std::optional<std::string> path = co_await actions.pickSavePath(actions.suggestedPath());
     if (!path || path->empty()) co_return Json(nullptr);

@@ -29,6 +29,6 @@ struct DiagnosticsActions {
   std::function<bool()> openLogFolder;
 };
 
-void addDiagnosticsCommands(CommandTable& table, DiagnosticsActions actions);
+void addDiagnosticsCommands(CommandTable& table, const DiagnosticsActions& actions);
 
 }  // namespace trovik::host

@@ -20,7 +20,7 @@ namespace trovik::host {
 struct LogFileOptions {
   std::filesystem::path folder;
   std::string name = "trovik.log";
-  std::uintmax_t maxBytes = 1024 * 1024;
+  std::uintmax_t maxBytes = std::uintmax_t{1024} * 1024;
   std::size_t queueLimit = 4096;  // lines waiting for the disk; more are dropped and counted
 };
 

@@ -5,7 +5,7 @@
 // broker password, and any others the test names) and still say what a helper needs. The log
 // file in the user's state folder is checked the same way.
 import { execFile } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
+import { copyFileSync, existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { promisify } from "node:util";
 import { byRole, check, clickButton, LIMIT, pause, press, until } from "./window.mjs";
@@ -88,6 +88,8 @@ export async function diagnosticsSteps(
     path: join(artifacts, "settings-diagnostics-saved.png"),
   });
 
+  // Kept beside the screenshots, to read what a user would send.
+  copyFileSync(path, join(artifacts, "diagnostics-e2e.json"));
   const text = readFileSync(path, "utf8");
   checkClean("the diagnostics file", text, all);
   const report = JSON.parse(text);

@@ -94,15 +94,18 @@ TEST(SyncSchedule, AtOnceThenEveryFiveMinutes) {
   EXPECT_EQ(w.statsUploads(), 3u);
 }
 
-// Each run's outcome reaches the diagnostics' history and the log in one line.
-TEST(SyncSchedule, TellsEveryRunsOutcome) {
+// Each upload reaches the diagnostics' history and the log in one line; a run that finds
+// nothing new (every status report can start one) says nothing.
+TEST(SyncSchedule, TellsUploadsAndKeepsQuietAboutRunsWithNothingNew) {
   RigsWorld w;
   w.connect();
   w.later(SyncSchedule::EVERY.count());
-  const std::vector<std::string> expected{"community sync: uploaded",
-                                          "community sync: nothing to upload"};
+  w.state.stats->totalHeatingCycles += 1;
+  w.later(SyncSchedule::EVERY.count());
+  ASSERT_EQ(w.statsUploads(), 2u);
+  const std::vector<std::string> expected{"community sync: uploaded", "community sync: uploaded"};
   EXPECT_EQ(w.noted, expected);
-  EXPECT_TRUE(w.log.contains("community sync: nothing to upload"));
+  EXPECT_EQ(w.log.lines, expected);
 }
 
 TEST(SyncSchedule, WatchedChangesRunAgainAtOnceOthersDoNot) {
