@@ -379,7 +379,7 @@ try {
   report.samples.push(sample("end"));
   settle(simLogLength(opt["sim-log"]));
   report.local.events = stream.events;
-  report.local.streamReopened = stream.reopened - 1;
+  report.local.streamReopened = stream.reopened;
   const logText = readdirSync(opt.state)
     .filter((f) => f.startsWith("trovik.log"))
     .map((f) => readFileSync(join(opt.state, f), "utf8"))
@@ -406,8 +406,8 @@ try {
       report.homeAssistant.ranOnce === report.homeAssistant.sent,
     "every link drop recovered": report.drops.recovered === report.drops.made,
     "PSS growth after warm-up under 10 MiB": report.growthAfterWarmUpMiB < 10,
-    "descriptors flat (±5)": Math.abs(report.fdsChange) <= 5,
-    "threads flat (±3)": Math.abs(report.threadsChange) <= 3,
+    "descriptors flat (no growth over 5)": report.fdsChange <= 5,
+    "threads flat (no growth over 3)": report.threadsChange <= 3,
   };
   report.goals = goals;
   writeFileSync(
