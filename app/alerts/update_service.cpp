@@ -9,6 +9,7 @@ UpdateService::UpdateService(UpdateChannel& channel, UpdateConfig config,
     : channel_(channel), config_(std::move(config)), restart_(std::move(restart)), log_(log) {}
 
 Task<std::optional<UpdateOffer>> UpdateService::checkForUpdate() {
+  if (!config_.manifestSet) co_return std::nullopt;
   const auto manifest = co_await channel_.fetchManifest();
   if (!manifest) {
     log_.log("update check failed: " + manifest.error());

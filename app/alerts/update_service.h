@@ -19,6 +19,8 @@ struct UpdateConfig {
   UpdatePath path = UpdatePath::Manual;
   std::string platform;        // the manifest's platform key for in-place updates
   std::string runningVersion;  // "1.4.2"
+  // False when the build names no manifest address: there is nothing to ask, so no check runs.
+  bool manifestSet = true;
 };
 
 // Decides whether there is a newer release and installs one found in place.

@@ -27,6 +27,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
                    Community community)
     : commands_(commands),
       prefs_(prefs),
+      history_(clock),
       settings_(prefs, log),
       chooser_(clock),
       rig_(clock, commands, chooser_, prefs, log),
@@ -86,7 +87,8 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
              .state = [this]() -> const rig::RigState& { return rig_.getState(); },
              .communityOn = [this] { return shell_.communityOn(); },
              .supportOpen = [this] { return alerts_.supportPromptOpen(); },
-             .activity = social_.activity()}),
+             .activity = social_.activity(),
+             .noteSync = [this](const std::string& line) { history_.note(line); }}),
       profile_({.clock = clock,
                 .backend = community.backend,
                 .state = [this]() -> const rig::RigState& { return rig_.getState(); },
@@ -100,6 +102,7 @@ AppModel::AppModel(Clock& clock, CommandTable& commands, PreferenceStore& prefs,
       board_(community.backend) {
   rig_.setStateCallback([this](const rig::RigStatePatch& patch) {
     commands_.emit(EVENT_RIG_PATCH, rig::patchToJson(patch));
+    noteLink(patch);
     controller_.onPatch(patch, rig_.getState());
     alerts_.onRigChange(patch, rig_.getState());
     notices_.onRigChange(rig_.getState());
@@ -173,6 +176,19 @@ void AppModel::followAutoConnect(bool on) {
     rig_.startBackgroundScan();
   else if (!initial)
     rig_.stopBackgroundScan();
+}
+
+// Only a change of the link counts: every status report repeats `connected`.
+void AppModel::noteLink(const rig::RigStatePatch& patch) {
+  if (!patch.connected) return;
+  const bool now = *patch.connected;
+  if (now == linkNoted_) return;
+  linkNoted_ = now;
+  const rig::RigState& state = rig_.getState();
+  history_.note(now ? "rig connected: " + std::string(state.deviceType
+                                                          ? rig::modelName(*state.deviceType)
+                                                          : "unknown model")
+                    : std::string("rig disconnected"));
 }
 
 Json AppModel::chooserJson() const {

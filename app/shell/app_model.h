@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/activity_history.h"
 #include "app/alerts/alerts_model.h"
 #include "app/alerts/session_notices.h"
 #include "app/app_settings.h"
@@ -69,6 +70,8 @@ class AppModel {
   SessionNotices& sessionNotices() { return notices_; }
   // Settings → "Home Assistant (MQTT)"; the host attaches the bridge.
   HomeAssistantPane& homeAssistant() { return homeAssistant_; }
+  // The rig link's and the community sync's latest events, for the diagnostics.
+  const ActivityHistory& history() const { return history_; }
   // {open, status, devices: [{deviceId, name, signal}]}: the payload of "chooser:state".
   Json chooserJson() const;
 
@@ -76,9 +79,11 @@ class AppModel {
   void addCommands();
   void addSettingsCommands();
   void followAutoConnect(bool on);
+  void noteLink(const rig::RigStatePatch& patch);
 
   CommandTable& commands_;
   PreferenceStore& prefs_;
+  ActivityHistory history_;
   AppSettingsStore settings_;
   Subscription settingsChanges_;
   rig::DeviceChooserModel chooser_;
@@ -109,6 +114,7 @@ class AppModel {
   // The Social view's Leaderboard tab.
   LeaderboardBoard board_;
   std::optional<bool> autoConnectFollowed_;
+  bool linkNoted_ = false;
 };
 
 }  // namespace trovik::app

@@ -14,7 +14,8 @@ RigCommunity::RigCommunity(Deps deps)
                  .sync =
                      [this](rig::RigState s, community::SyncOptions o) {
                        return sync_.syncDevice(std::move(s), std::move(o));
-                     }}),
+                     },
+                 .noted = d_.noteSync}),
       claim_(d_.clock, d_.backend, registry_,
              {.communityOn = d_.communityOn,
               .state = d_.state,

@@ -33,6 +33,8 @@ class RigCommunity {
     std::function<bool()> supportOpen;
     // The Social view's busy mark and error line, which "Rigs & Sync" shares.
     PaneActivity& activity;
+    // Told each sync's outcome in a line, for the diagnostics' history; may be empty.
+    std::function<void(const std::string&)> noteSync = {};
   };
 
   explicit RigCommunity(Deps deps);

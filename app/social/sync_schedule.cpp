@@ -49,8 +49,14 @@ Task<void> SyncSchedule::run(int generation, std::int64_t connectionId) {
   community::SyncOptions options{.force = false, .stillCurrent = current};
   community::BackendResult<community::SyncOutcome> outcome =
       co_await hooks_.sync(hooks_.state(), std::move(options));
-  if (!outcome.ok())
-    log_.log("community sync failed: " + community::describeError(outcome.error()));
+  // Runs that find nothing new (most of them: every watched patch starts one) say nothing.
+  if (!outcome.ok() || outcome->synced()) {
+    const std::string line =
+        outcome.ok() ? std::string("community sync: uploaded")
+                     : "community sync failed: " + community::describeError(outcome.error());
+    log_.log(line);
+    if (hooks_.noted) hooks_.noted(line);
+  }
   if (generation != generation_) co_return;
   tick_.start(EVERY, [this, generation, connectionId] {
     if (generation == generation_) tasks_.spawn(run(generation, connectionId));

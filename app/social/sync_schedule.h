@@ -30,6 +30,8 @@ class SyncSchedule {
     std::function<Task<community::BackendResult<community::SyncOutcome>>(rig::RigState,
                                                                          community::SyncOptions)>
         sync;
+    // Told each upload and each failure in a line ("community sync: uploaded"); may be empty.
+    std::function<void(const std::string&)> noted;
   };
 
   SyncSchedule(Clock& clock, Logger& log, Hooks hooks);

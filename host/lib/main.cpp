@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "app/diagnostics_report.h"
 #include "app/extras/tipping_commands.h"
 #include "app/extras/tipping_flow.h"
 #include "app/page_contract.h"
+#include "app/settings/diagnostics_secrets.h"
 #include "app/shell/app_model.h"
 #include "automation/home_assistant_bridge.h"
 #include "community/backend_client.h"
@@ -25,8 +27,12 @@
 #include "host/lib/app_page.h"
 #include "host/lib/asset_scheme.h"
 #include "host/lib/desktop_notifier.h"
+#include "host/lib/diagnostics_commands.h"
+#include "host/lib/diagnostics_host.h"
 #include "host/lib/heap_upkeep.h"
+#include "host/lib/host_logger.h"
 #include "host/lib/host_shell.h"
+#include "host/lib/log_folder.h"
 #include "host/lib/main_window.h"
 #include "host/lib/preference_file.h"
 #include "host/lib/qt_clock.h"
@@ -77,11 +83,38 @@ namespace {
   std::_Exit(1);
 }
 
+// Qt's own messages go where the program's lines go (the log file too) once that is set up.
+trovik::Logger* qtMessageLog = nullptr;
+
 // A fatal Qt message (no display, the web engine's helper missing) ends start-up with the
 // message as the reason instead of an abort.
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) failStartup(message.toStdString());
-  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+  const QString line = qFormatLogMessage(type, context, message);
+  if (qtMessageLog != nullptr)
+    qtMessageLog->log(line.toStdString());
+  else
+    std::fprintf(stderr, "%s\n", qPrintable(line));
+}
+
+// The diagnostics file's text from what the program knows now.
+trovik::Task<std::string> diagnosticsReport(trovik::app::AppModel& model,
+                                            trovik::host::PreferenceFile& prefs,
+                                            trovik::SecretStore& secrets,
+                                            trovik::host::HostLogger& log) {
+  using namespace trovik;
+  const auto& history = model.history().entries();
+  app::DiagnosticsInput input{.program = host::programFacts(),
+                              .platform = host::platformFacts(),
+                              .bluetooth = host::bluetoothFacts(QDBusConnection::systemBus()),
+                              .rig = &model.rig().getState(),
+                              .history = {history.begin(), history.end()},
+                              .preferences = prefs.all(),
+                              .logLines = log.recentLines(),
+                              .secrets = {}};
+  std::vector<std::string> known = co_await app::knownSecrets(prefs, secrets);
+  input.secrets = std::move(known);
+  co_return app::diagnosticsText(input);
 }
 
 // One copy per user. A later start asks the running copy to bring its window to the front
@@ -110,6 +143,14 @@ std::optional<int> leaveToRunningCopy(trovik::host::SingleInstance& instance) {
 int main(int argc, char* argv[]) {
   using namespace trovik;
   host::mapLargeBlocksApart();
+  // Every line also goes to a log file in the per-user state folder, written by a thread of
+  // its own; a folder that cannot be written costs one line on standard error.
+  host::LogFile logFile(
+      {.folder = host::logFolderOfThisSystem(host::IDENTIFIER)}, [](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+      });
+  host::HostLogger log(&logFile, stderr);
+  qtMessageLog = &log;
   if (auto problem = host::displayProblem(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                                           std::getenv("WAYLAND_DISPLAY")))
     failStartup(*problem);
@@ -143,7 +184,6 @@ int main(int argc, char* argv[]) {
   host::addSystemCommands(commands, {openUrl, restart});
 
   QtClock clock;
-  StderrLogger log;
   host::SystemRandom random;
   const QString configFolder = QString::fromStdString(
       host::configFolder(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"), host::IDENTIFIER));
@@ -229,6 +269,18 @@ int main(int argc, char* argv[]) {
   // A quit signal ends the program as closing the window does: the window state is saved,
   // the event loop ends, then the automation channels stop (the backend hears that remote
   // control is no longer live here) and the rig link is released.
+  // Settings → "Save diagnostics…" and "Open the log folder".
+  host::addDiagnosticsCommands(
+      commands,
+      {.pickSavePath =
+           [&shell](const std::string& suggested) {
+             return host::askSavePath(&shell.window(), suggested);
+           },
+       .suggestedPath = host::suggestedDiagnosticsPath,
+       .report = [&] { return diagnosticsReport(model, prefs, secrets, log); },
+       .writeFile = host::writePrivateTextFile,
+       .openLogFolder =
+           [&logFile] { return host::openFolderInSystem(logFile.path().parent_path().string()); }});
   host::QuitSignals quitSignals([&shell](int) {
     shell.window().close();
     QApplication::quit();
@@ -237,5 +289,6 @@ int main(int argc, char* argv[]) {
   host::finishBeforeExit(model.shutdown(), std::chrono::seconds(2));
   host::releaseRigLink(commands, std::chrono::seconds(2));
   (void)IDENTITY_NOTE;
+  qtMessageLog = nullptr;
   return code;
 }

@@ -21,6 +21,8 @@ class PreferenceFile final : public PreferenceStore {
   std::optional<std::string> get(std::string_view key) const override;
   void set(std::string_view key, std::string_view value) override;
   void remove(std::string_view key) override;
+  // Every key and value, for the diagnostics.
+  std::map<std::string, std::string> all() const { return {values_.begin(), values_.end()}; }
 
  private:
   void load();

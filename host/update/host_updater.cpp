@@ -24,7 +24,11 @@ HostUpdater::HostUpdater(Clock& clock, Logger& log, const UpdateSettings& settin
                 .downloadStallLimit = Duration(30000),
                 .workFolder = {}},
                log),
-      service_(channel_, {thisSystemsPath(), app::WINDOWS_X86_64, runningVersion},
+      service_(channel_,
+               {.path = thisSystemsPath(),
+                .platform = app::WINDOWS_X86_64,
+                .runningVersion = runningVersion,
+                .manifestSet = !settings.manifestUrl.empty()},
                std::move(restart), log) {}
 
 }  // namespace trovik::host::update

@@ -73,7 +73,8 @@ TEST(PageContract, EventsMatchTheDeclarationThePageUses) {
 }
 
 TEST(PageContract, TheApplicationModelServesEveryDeclaredCommandButTheHostsOwn) {
-  const std::set<std::string> host{CMD_OPENER_OPEN, CMD_PROCESS_RESTART, CMD_TIP_OPEN};
+  const std::set<std::string> host{CMD_OPENER_OPEN, CMD_PROCESS_RESTART, CMD_TIP_OPEN,
+                                   CMD_DIAGNOSTICS_SAVE, CMD_DIAGNOSTICS_OPEN_LOG_FOLDER};
   AppModelFixture f;
   for (const PageCommand& c : pageCommands())
     EXPECT_NE(f.ble.table.has(c.name), host.count(c.name) != 0) << c.name;

@@ -3,7 +3,8 @@
 # ui/e2e/remote_control.e2e.mjs in two real programs on one Xvfb display, each with its own
 # rig on rig-sim and its own user. The programs reach the backend through a relay that can
 # cut their realtime sockets. A's local API holds 127.0.0.1:8787, so B's stays off and says so.
-# Screenshots go to build/artifacts/.
+# Program A also saves its diagnostics from Settings with every secret set (answering the save
+# dialog with xdotool). Screenshots go to build/artifacts/.
 # Usage: tests/e2e/remote_control.sh [bin folder] [artifacts folder]
 set -euo pipefail
 E2E_ROOT=$(cd "$(dirname "$0")/../.." && pwd)
@@ -29,6 +30,8 @@ relay="http://127.0.0.1:${line#PORT=}"
 export TROVIK_BACKEND_URL=$relay TROVIK_BACKEND_ANON_KEY=$E2E_ANON_KEY
 e2e_start_display
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:5F,name=Trovik E2E,rssi=-55"
+# The local API on too, so program A keeps its local token beside the account's secrets.
+e2e_write_prefs '{"switch2_local_enabled": "1"}'
 e2e_start_program
 port_a=$E2E_DEBUG_PORT app_a=$E2E_APP log_a=$(e2e_sim_log)
 # A's local API listens before B starts, so B finds 127.0.0.1:8787 taken and says so.
@@ -37,6 +40,9 @@ until (exec 3<>/dev/tcp/127.0.0.1/8787) 2>/dev/null; do
   [ "$SECONDS" -lt "$until" ] || { echo "e2e: program A's local API never listened" >&2; exit 1; }
   sleep 0.1
 done
+export E2E_DISPLAY E2E_CONFIG_A E2E_STATE_A
+E2E_CONFIG_A=$(e2e_config_folder)
+E2E_STATE_A=$E2E_WORK/home/.local/state/com.trovik.dabber.desktop
 E2E_INSTANCE=-b
 e2e_start_rig_sim --rig "model=switch2,address=0A:1B:2C:3D:4E:60,name=Trovik E2E B,rssi=-55"
 e2e_start_program

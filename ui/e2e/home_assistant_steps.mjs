@@ -358,6 +358,27 @@ async function tlsSteps(page, prefsPath) {
   }
 }
 
+// Settings → "Home Assistant (MQTT)" on and saved against `broker` with its password, until
+// Settings shows "Connected"; the sheet is closed again.
+export async function connectBroker(page, broker) {
+  await clickButton(page, "Settings");
+  await byRole(page, "button", "Close settings");
+  await pause(500);
+  await press(await byRole(page, "switch", "Show this rig in Home Assistant"));
+  await typeInto(page, "Broker address", "127.0.0.1");
+  await typeInto(page, "Port", String(broker.port));
+  await typeInto(page, "User name", broker.user);
+  const password = await page.waitForSelector("::-p-aria(Password)", { timeout: LIMIT });
+  await password.type(broker.password);
+  await save(page);
+  await until("Connected in Settings", async () => (await statusLine(page)) === "Connected");
+  await page.keyboard.press("Escape");
+  await page.waitForSelector('::-p-aria([name="Close settings"][role="button"])', {
+    hidden: true,
+    timeout: LIMIT,
+  });
+}
+
 // The whole Home Assistant check against the connected rig "Trovik E2E". `prefsPath` is the
 // program's preferences.json, which must never hold the password.
 export async function homeAssistantSteps(page, { artifacts, simLog, prefsPath }) {

@@ -6,7 +6,8 @@
 // the next command still arrives. Program B signs in to the same account with the code; of
 // the commands sent while both listen, each runs exactly once, on one of the two rigs.
 // Settings sync: A turns it on and Advanced Stealth with it; B has Advanced Stealth on after
-// leaving the Social view. Last, B changes a privacy switch and deletes the account; the
+// leaving the Social view. With every secret set, A saves its diagnostics from Settings and
+// the file holds none of them. Last, B changes a privacy switch and deletes the account; the
 // backend's rows follow.
 // Usage: node e2e/remote_control.e2e.mjs <port A> <rig-sim log A> <port B> <rig-sim log B>
 //        <artifacts> <backend URL> <socket cutter pid> <service key>
@@ -28,6 +29,8 @@ import {
   until,
 } from "./window.mjs";
 import { stealthCameDown, turnOnSettingsSync, turnOnStealth } from "./settings_sync.mjs";
+import { diagnosticsSteps } from "./diagnostics_steps.mjs";
+import { connectBroker, startBroker } from "./home_assistant_steps.mjs";
 
 const [portA, logA, portB, logB, artifacts, backendUrl, cutterPid, serviceKey] =
   process.argv.slice(2);
@@ -162,6 +165,22 @@ try {
   await turnOnSettingsSync(a, artifacts, backendUrl, serviceKey);
   await clickButton(a, "Back to controller");
   await turnOnStealth(a, backendUrl, serviceKey);
+
+  // Every secret set (account session and recovery code, a remote key, the local token, the
+  // broker's password): the diagnostics file A saves holds none of them.
+  const broker = await startBroker();
+  try {
+    await connectBroker(a, broker);
+    await diagnosticsSteps(a, {
+      artifacts,
+      display: process.env.E2E_DISPLAY,
+      configFolder: process.env.E2E_CONFIG_A,
+      stateFolder: process.env.E2E_STATE_A,
+      secrets: [code, key, broker.password],
+    });
+  } finally {
+    await broker.close();
+  }
 
   // Program B signs in with the same code and listens too.
   const b = await appPage(browserB);

@@ -19,7 +19,11 @@ constexpr const char* MANIFEST =
 // Answers the manifest as told and plays the download events the test lines up.
 class FakeChannel final : public UpdateChannel {
  public:
-  Task<Result<std::string>> fetchManifest() override { co_return manifest; }
+  Task<Result<std::string>> fetchManifest() override {
+    ++fetches;
+    co_return manifest;
+  }
+  int fetches = 0;
   Task<Result<void>> installPackage(UpdatePackage package, DownloadListener progress) override {
     installed.push_back(package);
     for (const auto& e : events) progress(e);
@@ -52,6 +56,26 @@ TEST(UpdateServiceTest, FailedFetchOffersNothing) {
   UpdateServiceFixture f(UpdatePath::Manual);
   f.channel.manifest = fail("Host unreachable");
   EXPECT_FALSE(runToCompletion(f.clock, f.service.checkForUpdate()));
+}
+
+// A build without a manifest address asks nobody and logs nothing at start.
+TEST(UpdateServiceTest, WithoutAManifestAddressNothingIsAsked) {
+  for (const UpdatePath path : {UpdatePath::Manual, UpdatePath::InPlace}) {
+    VirtualClock clock;
+    FakeChannel channel;
+    testing::RecordingLogger log;
+    UpdateService service(
+        channel,
+        {.path = path,
+         .platform = "windows-x86_64",
+         .runningVersion = "1.4.2",
+         .manifestSet = false},
+        [] {}, log);
+    channel.manifest = fail("Host updates.example.invalid not found");
+    EXPECT_FALSE(runToCompletion(clock, service.checkForUpdate()));
+    EXPECT_EQ(channel.fetches, 0);
+    EXPECT_TRUE(log.lines.empty());
+  }
 }
 
 TEST(UpdateServiceTest, ManualPathOffersTheLinuxPackageAndInstallsNothing) {

@@ -104,7 +104,9 @@ struct RigsWorld {
                      .state = [this]() -> const rig::RigState& { return state; },
                      .communityOn = [this] { return communityOn; },
                      .supportOpen = [this] { return supportOpen; },
-                     .activity = activity}};
+                     .activity = activity,
+                     .noteSync = [this](const std::string& line) { noted.push_back(line); }}};
+  std::vector<std::string> noted;
 };
 
 TEST(SyncSchedule, AtOnceThenEveryFiveMinutes) {
@@ -161,6 +163,20 @@ TEST(SyncSchedule, AnUnclaimedRigOrRefusedCountersCostNothingBetweenRuns) {
   refused.reportFor(RIGS_MINUTE);
   EXPECT_EQ(refused.statsUploads(), 1u);
   EXPECT_EQ(refused.log.lines.size(), 1u);
+}
+
+// Each upload reaches the diagnostics' history and the log in one line; a run that finds
+// nothing new (every status report can start one) says nothing.
+TEST(SyncSchedule, TellsUploadsAndKeepsQuietAboutRunsWithNothingNew) {
+  RigsWorld w;
+  w.connect();
+  w.later(SyncSchedule::EVERY.count());
+  w.state.stats->totalHeatingCycles += 1;
+  w.later(SyncSchedule::EVERY.count());
+  ASSERT_EQ(w.statsUploads(), 2u);
+  const std::vector<std::string> expected{"community sync: uploaded", "community sync: uploaded"};
+  EXPECT_EQ(w.noted, expected);
+  EXPECT_EQ(w.log.lines, expected);
 }
 
 TEST(SyncSchedule, WatchedChangesRunAgainAtOnceOthersDoNot) {

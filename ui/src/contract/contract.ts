@@ -6,6 +6,7 @@ import type { ControllerState, ShareProgress } from "./controller";
 import alerts from "./alerts.json";
 import controller from "./controller.json";
 import curve from "./curve.json";
+import diagnostics from "./diagnostics.json";
 import extras from "./extras.json";
 import friends from "./friends.json";
 import homeAssistant from "./home_assistant.json";
@@ -38,7 +39,8 @@ type Commands = typeof shell.commands &
   typeof settingsSync.commands &
   typeof leaderboard.commands &
   typeof profileNames.commands &
-  typeof homeAssistant.commands;
+  typeof homeAssistant.commands &
+  typeof diagnostics.commands;
 type Events = typeof shell.events &
   typeof controller.events &
   typeof curve.events &
@@ -51,7 +53,8 @@ type Events = typeof shell.events &
   typeof settingsSync.events &
   typeof leaderboard.events &
   typeof profileNames.events &
-  typeof homeAssistant.events;
+  typeof homeAssistant.events &
+  typeof diagnostics.events;
 
 export type CommandName = keyof Commands;
 export type CommandArgs<N extends CommandName> = {

@@ -57,6 +57,10 @@ export function SettingsPanel({
         notifyOnlyInBackground: settings?.notifyOnlyInBackground ?? false,
       }}
       onNotice={(field, on) => void invoke("settings_write", { field, value: on }).catch(report)}
+      diagnostics={{
+        onSave: () => invoke<{ path: string } | null>("diagnostics_save", {}),
+        onOpenLogFolder: () => invoke("diagnostics_open_log_folder", {}),
+      }}
     >
       <HomeAssistantSection
         saved={homeAssistant}

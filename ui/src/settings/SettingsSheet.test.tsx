@@ -28,6 +28,7 @@ function setup(overrides: Partial<SettingsSheetProps> = {}) {
     onWarnAt: vi.fn(),
     notices: { notifyReady: false, notifyCharged: false, notifyOnlyInBackground: false },
     onNotice: vi.fn(),
+    diagnostics: { onSave: vi.fn(() => Promise.resolve(null)), onOpenLogFolder: vi.fn() },
     ...overrides,
   };
   const view = render(<SettingsSheet {...props} />);

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { NumberBox } from "../primitives/NumberBox";
 import { useFollowedValue, useTextEntry } from "../primitives/useTextEntry";
+import { DiagnosticsRows, type DiagnosticsRowsProps } from "./DiagnosticsRows";
 import { ReleaseSlider } from "./ReleaseSlider";
 import { SettingsGroup, SettingsRow } from "./SettingsRow";
 import { Switch } from "./Switch";
@@ -36,6 +37,8 @@ export interface SettingsSheetProps {
    * window has the focus. */
   notices: SessionNoticeSettings;
   onNotice: (field: keyof SessionNoticeSettings, on: boolean) => void;
+  /** "Save diagnostics…" and "Open the log folder". */
+  diagnostics: DiagnosticsRowsProps;
   /** Sections after the app's own settings. */
   children?: ReactNode;
 }
@@ -99,6 +102,7 @@ export function SettingsSheet(props: SettingsSheetProps) {
           />
         </SettingsRow>
         <SessionNoticeRows notices={props.notices} onNotice={props.onNotice} />
+        <DiagnosticsRows {...props.diagnostics} />
       </SettingsGroup>
       {props.children}
     </div>
