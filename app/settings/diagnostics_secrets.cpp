@@ -21,21 +21,31 @@ void addSession(const std::string& stored, std::vector<std::string>& out) {
       out.push_back(value.get<std::string>());
 }
 
+// What a read found; a store that gave no answer yields nothing to take out by value (the
+// shape rules still apply to what is written).
+std::optional<std::string> found(SecretRead read) {
+  if (!read) return std::nullopt;
+  return std::move(*read);
+}
+
 }  // namespace
 
 Task<std::vector<std::string>> knownSecrets(PreferenceStore& prefs, SecretStore& secrets) {
   std::vector<std::string> out;
   if (auto token = prefs.get(automation::LOCAL_TOKEN_KEY)) out.push_back(*token);
-  const std::optional<std::string> session = co_await secrets.read(community::SESSION_SECRET_KEY);
+  SecretRead read = co_await secrets.read(community::SESSION_SECRET_KEY);
+  const std::optional<std::string> session = found(std::move(read));
   if (session) addSession(*session, out);
-  const std::optional<std::string> code = co_await secrets.read(community::RECOVERY_SECRET_KEY);
+  read = co_await secrets.read(community::RECOVERY_SECRET_KEY);
+  const std::optional<std::string> code = found(std::move(read));
   if (code) {
     out.push_back(*code);
     std::string compact = *code;
     std::erase(compact, '-');
     out.push_back(compact);
   }
-  const std::optional<std::string> password = co_await secrets.read(MQTT_PASSWORD_SECRET_KEY);
+  read = co_await secrets.read(MQTT_PASSWORD_SECRET_KEY);
+  const std::optional<std::string> password = found(std::move(read));
   if (password) out.push_back(*password);
   co_return out;
 }
