@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/activity_history.h"
 #include "app/alerts/alerts_model.h"
 #include "app/alerts/session_notices.h"
 #include "app/app_settings.h"
@@ -9,6 +8,7 @@
 #include "app/controller_rig.h"
 #include "app/curve/curve_working_copy.h"
 #include "app/hold_durations.h"
+#include "app/settings/activity_history.h"
 #include "app/settings/home_assistant_pane.h"
 #include "app/settings/settings_sync.h"
 #include "app/shell/connect_flow.h"

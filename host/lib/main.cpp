@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/diagnostics_report.h"
 #include "app/extras/tipping_commands.h"
 #include "app/extras/tipping_flow.h"
 #include "app/page_contract.h"
+#include "app/settings/diagnostics_report.h"
 #include "app/settings/diagnostics_secrets.h"
 #include "app/shell/app_model.h"
 #include "automation/home_assistant_bridge.h"

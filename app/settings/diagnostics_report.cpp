@@ -1,4 +1,4 @@
-#include "app/diagnostics_report.h"
+#include "app/settings/diagnostics_report.h"
 
 #include <array>
 #include <string_view>

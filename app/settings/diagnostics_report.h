@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/activity_history.h"
+#include "app/settings/activity_history.h"
 #include "core/command_table.h"
 #include "rig/rig_state.h"
 
