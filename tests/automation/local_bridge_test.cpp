@@ -68,6 +68,8 @@ class LocalBridgeTest : public ::testing::Test {
       asio::ip::tcp::socket s(io);
       s.connect({asio::ip::make_address("127.0.0.1"), server.port()});
       http::request<http::string_body> req{http::verb::post, "/command", 11};
+      // The server answers only requests that name it as their host, as every HTTP client does.
+      req.set(http::field::host, "127.0.0.1:" + std::to_string(server.port()));
       req.body() = body.dump();
       req.prepare_payload();
       http::write(s, req);
