@@ -122,7 +122,8 @@ TEST_F(KeychainSecretStoreTest, SecretsGoToThePrivateFileWithoutASecretService) 
     EXPECT_TRUE(run.has(QStringLiteral("chosen file"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("written 1"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("read ") + QString::fromLatin1(SECRET))) << all;
-    EXPECT_TRUE(run.has(QStringLiteral("in keychain (absent)"))) << all;
+    // Without a secret service the keychain cannot answer a read at all: nothing went there.
+    EXPECT_TRUE(run.has(QStringLiteral("in keychain (no answer)"))) << all;
     EXPECT_TRUE(run.has(QStringLiteral("after (absent)"))) << all;
     EXPECT_EQ(run.count(QStringLiteral(
                   "log: secrets: no secret service, keeping secrets in a private file")),
