@@ -143,10 +143,19 @@ async function session(page) {
   check(true, "Stop clears the heat flag");
 }
 
-// The status line of the cleaning dialog: the seconds left, or null while it waits.
+// The status line of the cleaning dialog: the seconds left, or null while it waits. The
+// dialog is found by its title: the settings sheet beneath it has status lines of its own.
 const cleaningSeconds = (page) =>
-  page.$eval('[role="dialog"] [role="status"]', (el) => {
-    const n = Number.parseInt(el.querySelector("strong")?.textContent ?? "", 10);
+  page.$$eval('[role="dialog"]', (dialogs) => {
+    const dialog = dialogs.find(
+      (d) =>
+        document.getElementById(d.getAttribute("aria-labelledby") ?? "")?.textContent ===
+        "Cleaning assist",
+    );
+    const n = Number.parseInt(
+      dialog?.querySelector('[role="status"] strong')?.textContent ?? "",
+      10,
+    );
     return Number.isNaN(n) ? null : n;
   });
 
